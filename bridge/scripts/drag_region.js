@@ -1,0 +1,2 @@
+const osName = __TEMPLATE_os_name__;
+void osName;

@@ -1,0 +1,152 @@
+#include "shell/main_loop.h"
+
+#include "shell/color_scheme.h"
+#include "shell/main_thread.h"
+#include "shell/theme_watcher.h"
+
+#include <cassert>
+#include <cstring>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace shell {
+
+using bridge::EventScope;
+
+std::optional<std::string> MainLoop::initialize(int* argc, char*** argv)
+{
+    if (::getpid() != pid_t(::syscall(SYS_gettid)))
+        return "the main loop must run on the main thread";
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context))
+        return "Failed to acquire default main context";
+    g_main_context_push_thread_default(context);
+    if (!gtk_init_check(argc, argv))
+        return "Failed to initialize GTK";
+    return std::nullopt;
+}
+
+MainLoop::MainLoop(bridge::EventEmitter emit)
+    : m_emit(std::move(emit))
+{
+    assert(isMainThread());
+    GdkDisplay* display = gdk_display_get_default();
+    m_isWayland = display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0;
+    // No application id: several instances may run at once.
+    m_application = gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(m_application, "activate", G_CALLBACK(+[](GApplication*, gpointer self) noexcept {
+        auto* loop = static_cast<MainLoop*>(self);
+        if (auto onReady = std::exchange(loop->m_onReady, nullptr))
+            onReady(*loop);
+    }), this);
+    g_application_register(G_APPLICATION(m_application), nullptr, nullptr);
+
+    // A missing bus or portal is normal: the window then keeps GTK's own preference.
+    startThemeWatcher([this](config::Theme theme) { onThemeChanged(theme); });
+}
+
+MainLoop::~MainLoop()
+{
+    m_windows.clear();
+    g_object_unref(m_application);
+}
+
+int MainLoop::run(std::function<void(MainLoop&)> onReady)
+{
+    m_onReady = std::move(onReady);
+    // The loop lives while windows exist, not while GApplication thinks it is in use.
+    g_application_hold(G_APPLICATION(m_application));
+    return g_application_run(G_APPLICATION(m_application), 0, nullptr);
+}
+
+Window& MainLoop::createWindow(const config::WindowConfig& attributes)
+{
+    auto window = std::make_unique<Window>(m_application, attributes, m_isWayland,
+        [this](Window& window, const WindowEvent& event) { onWindowEvent(window, event); });
+    Window& entry = *window;
+    m_windows.emplace(window->id(), std::move(window));
+    m_emit({ "quarn://window-created", { { "label", entry.label() } }, { EventScope::Kind::All, {} } });
+    return entry;
+}
+
+Window* MainLoop::findWindow(std::string_view label) const
+{
+    for (const auto& [id, window] : m_windows) {
+        if (window->label() == label)
+            return window.get();
+    }
+    return nullptr;
+}
+
+void MainLoop::onThemeChanged(config::Theme theme)
+{
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == config::Theme::Dark, nullptr);
+    // A desktop change concerns every window.
+    for (const auto& [id, window] : m_windows)
+    {
+        WindowEvent event = WindowEvent::of(WindowEvent::Kind::ThemeChanged);
+        event.theme = theme;
+        window->raise(event);
+    }
+}
+
+void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
+{
+    const EventScope target { EventScope::Kind::WindowTarget, window.label() };
+    const EventScope labelled { EventScope::Kind::Labelled, window.label() };
+    auto position = [&] { return nlohmann::json { { "x", event.dragX }, { "y", event.dragY } }; };
+    switch (event.kind) {
+    case WindowEvent::Kind::Resized:
+        m_emit({ "quarn://resize", { { "width", event.width }, { "height", event.height } }, target });
+        break;
+    case WindowEvent::Kind::Moved:
+        m_emit({ "quarn://move", { { "x", event.x }, { "y", event.y } }, target });
+        break;
+    case WindowEvent::Kind::Focused:
+        m_emit({ event.focused ? "quarn://focus" : "quarn://blur", nullptr, target });
+        break;
+    case WindowEvent::Kind::ThemeChanged:
+        m_emit({ "quarn://theme-changed", themeName(event.theme), target });
+        break;
+    case WindowEvent::Kind::DragDrop:
+        switch (event.drag) {
+        case WindowEvent::DragKind::Enter:
+            m_emit({ "quarn://drag-enter", { { "paths", event.paths }, { "position", position() } }, labelled });
+            break;
+        case WindowEvent::DragKind::Over:
+            m_emit({ "quarn://drag-over", { { "position", position() } }, labelled });
+            break;
+        case WindowEvent::DragKind::Drop:
+            m_emit({ "quarn://drag-drop", { { "paths", event.paths }, { "position", position() } }, labelled });
+            break;
+        case WindowEvent::DragKind::Leave:
+            m_emit({ "quarn://drag-leave", nullptr, labelled });
+            break;
+        }
+        break;
+    case WindowEvent::Kind::CloseRequested: {
+        const bool holdBack = hasWindowListener && hasWindowListener(window.label(), "quarn://close-requested");
+        m_emit({ "quarn://close-requested", nullptr, target });
+        if (!holdBack)
+            window.destroyNative();
+        break;
+    }
+    case WindowEvent::Kind::Destroyed: {
+        m_emit({ "quarn://destroyed", nullptr, target });
+        auto entry = m_windows.find(window.id());
+        if (entry != m_windows.end()) {
+            // Dropped after the signal returns: the window object is still on the stack of its own handler.
+            runOnMainThread([owned = std::shared_ptr<Window>(std::move(entry->second))] { });
+            m_windows.erase(entry);
+        }
+        // This program never prevents the exit once the last window is gone.
+        if (m_windows.empty()) {
+            g_application_release(G_APPLICATION(m_application));
+            g_application_quit(G_APPLICATION(m_application));
+        }
+        break;
+    }
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,48 @@
+#pragma once
+// The GTK main loop: the application object, the window registry and the close-to-exit sequence.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/events.h"
+#include "config/app_config.h"
+#include "shell/window.h"
+
+namespace shell {
+
+class MainLoop {
+public:
+    /// Initialises GTK on the main thread; an error text when GTK refuses (no display, say).
+    static std::optional<std::string> initialize(int* argc, char*** argv);
+
+    MainLoop(bridge::EventEmitter);
+    ~MainLoop();
+
+    /// Runs the loop; onReady runs at the loop's first event. Returns the exit status.
+    int run(std::function<void(MainLoop&)> onReady);
+
+    /// Builds a window, registers it and raises "quarn://window-created".
+    Window& createWindow(const config::WindowConfig&);
+    Window* findWindow(std::string_view label) const;
+    const std::map<std::uint32_t, std::unique_ptr<Window>>& windows() const { return m_windows; }
+    bool isWayland() const { return m_isWayland; }
+    GtkApplication* application() const { return m_application; }
+
+    /// Whether a page listens for this event on the window's target; a listener for "quarn://close-requested" holds a close back.
+    std::function<bool(const std::string& windowLabel, const std::string& event)> hasWindowListener;
+
+private:
+    void onWindowEvent(Window&, const WindowEvent&);
+    void onThemeChanged(config::Theme);
+
+    GtkApplication* m_application = nullptr;
+    bridge::EventEmitter m_emit;
+    std::map<std::uint32_t, std::unique_ptr<Window>> m_windows;
+    std::function<void(MainLoop&)> m_onReady;
+    bool m_isWayland = false;
+};
+
+} // namespace shell

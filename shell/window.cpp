@@ -1,0 +1,333 @@
+#include "shell/window.h"
+
+#include "shell/geometry.h"
+#include "shell/main_thread.h"
+#include "shell/theme_watcher.h"
+
+#include <cassert>
+#include <climits>
+#include <cmath>
+
+namespace shell {
+
+namespace {
+
+std::optional<MonitorInfo> primaryMonitor()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return MonitorInfo { { area.x, area.y, area.width, area.height }, gdk_monitor_get_scale_factor(monitor) };
+}
+
+std::uint32_t clampToU32(double value)
+{
+    return value <= 0 ? 0 : value >= 4294967295.0 ? 4294967295u : std::uint32_t(std::lround(value));
+}
+
+// Maximizing needs a resizable window, so a window that must not be resizable gets the flag back afterwards.
+struct MaximizeSequence {
+    GtkWindow* window;
+    bool resizable;
+    int step = 0;
+};
+
+void scheduleMaximize(GtkWindow* window, bool resizable)
+{
+    g_idle_add_full(100,
+        +[](gpointer data) -> gboolean {
+            auto* sequence = static_cast<MaximizeSequence*>(data);
+            switch (sequence->step++) {
+            case 0:
+                gtk_window_set_resizable(sequence->window, TRUE);
+                return G_SOURCE_CONTINUE;
+            case 1:
+                gtk_window_maximize(sequence->window);
+                return G_SOURCE_CONTINUE;
+            default:
+                gtk_window_set_resizable(sequence->window, sequence->resizable);
+                return G_SOURCE_REMOVE;
+            }
+        },
+        new MaximizeSequence { GTK_WINDOW(g_object_ref(window)), resizable },
+        +[](gpointer data) {
+            auto* sequence = static_cast<MaximizeSequence*>(data);
+            g_object_unref(sequence->window);
+            delete sequence;
+        });
+}
+
+void updateDecorationLayout(GObject* window, GParamSpec*, gpointer headerBar) noexcept
+{
+    bool resizable = gtk_window_get_resizable(GTK_WINDOW(window));
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(headerBar), resizable ? "menu:minimize,maximize,close" : "menu:minimize,close");
+}
+
+GdkWindowEdge toGdkEdge(Edge edge)
+{
+    switch (edge) {
+    case Edge::TopLeft: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case Edge::Top: return GDK_WINDOW_EDGE_NORTH;
+    case Edge::TopRight: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case Edge::Left: return GDK_WINDOW_EDGE_WEST;
+    case Edge::Right: return GDK_WINDOW_EDGE_EAST;
+    case Edge::BottomLeft: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case Edge::Bottom: return GDK_WINDOW_EDGE_SOUTH;
+    case Edge::BottomRight: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    }
+    return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+} // namespace
+
+Window::Window(GtkApplication* application, const config::WindowConfig& attributes, bool isWayland, const EventSink& sink)
+    : m_label(attributes.label)
+    , m_sink(sink)
+{
+    assert(isMainThread());
+    // 1. The window, taking focus only when it is both meant to and able to.
+    m_window = gtk_application_window_new(application);
+    g_object_set(m_window, "accept-focus", attributes.focus && attributes.focusable, nullptr);
+    m_id = gtk_application_window_get_id(GTK_APPLICATION_WINDOW(m_window));
+
+    // 2. Client-side title bar on Wayland only.
+    if (isWayland) {
+        GtkWidget* headerBar = gtk_header_bar_new();
+        g_object_set(headerBar, "show-close-button", TRUE, "decoration-layout", "menu:minimize,maximize,close", "title",
+            attributes.title.c_str(), nullptr);
+        GtkWidget* eventBox = gtk_event_box_new();
+        gtk_event_box_set_above_child(GTK_EVENT_BOX(eventBox), TRUE);
+        gtk_widget_set_can_focus(eventBox, FALSE);
+        gtk_container_add(GTK_CONTAINER(eventBox), headerBar);
+        gtk_widget_show_all(eventBox);
+        gtk_window_set_titlebar(GTK_WINDOW(m_window), eventBox);
+        g_signal_connect(m_window, "notify::resizable", G_CALLBACK(updateDecorationLayout), headerBar);
+        m_headerBar = headerBar;
+    }
+
+    // 4. Size: a 1 x 1 default so that the resize, not the default, decides.
+    const InitialGeometry geometry = initialGeometry(attributes, primaryMonitor());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), 1, 1);
+    const int scale = gtk_widget_get_scale_factor(m_window);
+    if (attributes.center || attributes.preventOverflow)
+        gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(double(geometry.physicalWidth) / scale)),
+            int(std::lround(double(geometry.physicalHeight) / scale)));
+    else
+        gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(attributes.width)), int(std::lround(attributes.height)));
+
+    // 5, 6.
+    if (attributes.maximized)
+        scheduleMaximize(GTK_WINDOW(m_window), attributes.resizable);
+    else
+        gtk_window_set_resizable(GTK_WINDOW(m_window), attributes.resizable);
+    gtk_window_set_deletable(GTK_WINDOW(m_window), attributes.closable);
+
+    // 7. Geometry hints, only for the dimensions that are set.
+    GdkGeometry hints {};
+    int mask = 0;
+    if (attributes.minWidth || attributes.minHeight) {
+        hints.min_width = minimumHint(attributes.minWidth);
+        hints.min_height = minimumHint(attributes.minHeight);
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (attributes.maxWidth || attributes.maxHeight) {
+        hints.max_width = maximumHint(attributes.maxWidth);
+        hints.max_height = maximumHint(attributes.maxHeight);
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (mask)
+        gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &hints, GdkWindowHints(mask));
+
+    // 8. Position, given or centred.
+    if (geometry.position)
+        gtk_window_move(GTK_WINDOW(m_window), int(std::lround(geometry.position->first)), int(std::lround(geometry.position->second)));
+
+    // 9. Transparency.
+    if (attributes.transparent) {
+        GdkScreen* screen = gtk_widget_get_screen(m_window);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+            gtk_widget_set_visual(m_window, visual);
+        gtk_widget_set_app_paintable(m_window, TRUE);
+    }
+
+    // 10, 11.
+    m_contentBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), m_contentBox);
+    gtk_window_set_title(GTK_WINDOW(m_window), attributes.title.c_str());
+
+    // 12, 13.
+    if (attributes.fullscreen)
+        gtk_window_fullscreen(GTK_WINDOW(m_window));
+    gtk_widget_set_visible(m_window, attributes.visible);
+    gtk_window_set_decorated(GTK_WINDOW(m_window), attributes.decorations);
+    if (attributes.alwaysOnBottom)
+        gtk_window_set_keep_below(GTK_WINDOW(m_window), TRUE);
+    if (attributes.alwaysOnTop)
+        gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
+    if (attributes.visibleOnAllWorkspaces)
+        gtk_window_stick(GTK_WINDOW(m_window));
+
+    // 14. Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
+    if (auto theme = queryColorScheme())
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
+
+    // 15.
+    if (attributes.visible)
+        gtk_widget_show_all(m_window);
+    else
+        gtk_widget_hide(m_window);
+
+    // 16. Not taking focus when first shown, yet focusable once drawn.
+    if (attributes.focusable && !attributes.focus) {
+        g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer) noexcept -> gboolean {
+            g_object_set(widget, "accept-focus", TRUE, nullptr);
+            g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, reinterpret_cast<gpointer>(1));
+            return FALSE;
+        }), reinterpret_cast<gpointer>(1));
+    }
+
+    // 17. Cached geometry, kept current by the event signals.
+    updateCache();
+    wireEventSignals();
+
+    // 18. The window icon is set by the caller (it knows the application's default icon).
+    addEdgeResizeHandlers(m_window);
+}
+
+Window::~Window()
+{
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(m_window);
+    }
+}
+
+void Window::destroyNative()
+{
+    if (m_window)
+        gtk_widget_destroy(m_window);
+}
+
+void Window::raise(const WindowEvent& event)
+{
+    m_sink(*this, event);
+}
+
+void Window::updateCache()
+{
+    m_scale = gtk_widget_get_scale_factor(m_window);
+    gtk_window_get_position(GTK_WINDOW(m_window), &m_x, &m_y);
+    gtk_window_get_size(GTK_WINDOW(m_window), &m_width, &m_height);
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(m_window))
+        gdk_window_get_root_origin(gdkWindow, &m_rootX, &m_rootY);
+}
+
+void Window::raiseGeometry(int x, int y, int width, int height)
+{
+    WindowEvent moved = WindowEvent::of(WindowEvent::Kind::Moved);
+    moved.x = std::int32_t(std::lround(double(x) * m_scale));
+    moved.y = std::int32_t(std::lround(double(y) * m_scale));
+    raise(moved);
+    WindowEvent resized = WindowEvent::of(WindowEvent::Kind::Resized);
+    resized.width = clampToU32(double(width) * m_scale);
+    resized.height = clampToU32(double(height) * m_scale);
+    raise(resized);
+}
+
+void Window::wireEventSignals()
+{
+    // GTK never destroys the window on its own: a close request goes through the shell's close sequence.
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
+        static_cast<Window*>(self)->raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
+        return TRUE;
+    }), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) noexcept -> gboolean {
+        auto* self = static_cast<Window*>(data);
+        self->m_x = event->x;
+        self->m_y = event->y;
+        self->m_width = event->width;
+        self->m_height = event->height;
+        if (GdkWindow* gdkWindow = gtk_widget_get_window(self->m_window))
+            gdk_window_get_root_origin(gdkWindow, &self->m_rootX, &self->m_rootY);
+        self->raiseGeometry(self->m_rootX, self->m_rootY, event->width, event->height);
+        return FALSE;
+    }), this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
+        static_cast<Window*>(self)->raise(WindowEvent::focus(true));
+        return FALSE;
+    }), this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
+        static_cast<Window*>(self)->raise(WindowEvent::focus(false));
+        return FALSE;
+    }), this);
+    auto onWindowState = +[](GtkWidget* widget, GdkEventWindowState* event, gpointer data) noexcept -> gboolean {
+        auto* self = static_cast<Window*>(data);
+        self->m_maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+        self->m_minimized = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+        self->m_alwaysOnTop = event->new_window_state & GDK_WINDOW_STATE_ABOVE;
+        if (event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED)) {
+            int x, y, width, height;
+            gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+            gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+            self->raiseGeometry(x, y, width, height);
+        }
+        return FALSE;
+    };
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(onWindowState), this);
+    g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) noexcept {
+        static_cast<Window*>(self)->updateCache();
+    }), this);
+    g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer) noexcept -> gboolean {
+        auto* color = static_cast<GdkRGBA*>(g_object_get_data(G_OBJECT(widget), "background_color"));
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+        if (color && child) {
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(child, &allocation);
+            cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->alpha);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_rectangle(cr, allocation.x, allocation.y, allocation.width, allocation.height);
+            cairo_fill(cr);
+        }
+        return FALSE;
+    }), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+        auto* self = static_cast<Window*>(data);
+        self->m_window = nullptr; // GTK is tearing it down; the owner drops this object from here.
+        self->raise(WindowEvent::of(WindowEvent::Kind::Destroyed));
+    }), this);
+}
+
+void Window::addEdgeResizeHandlers(GtkWidget* widget)
+{
+    auto onPress = +[](GtkWidget*, GdkEvent* event, gpointer data) noexcept -> gboolean {
+        auto* self = static_cast<Window*>(data);
+        GtkWindow* window = self->gtkWindow();
+        if (!self->m_window || gtk_window_get_decorated(window) || !gtk_window_get_resizable(window) || gtk_window_is_maximized(window))
+            return FALSE;
+        guint button = 1;
+        if (event->type == GDK_BUTTON_PRESS)
+            button = event->button.button;
+        else if (event->type != GDK_TOUCH_BEGIN)
+            return FALSE;
+        if (button != GDK_BUTTON_PRIMARY)
+            return FALSE;
+        gdouble rootX = 0, rootY = 0;
+        gdk_event_get_root_coords(event, &rootX, &rootY);
+        int windowX = 0, windowY = 0;
+        gtk_window_get_position(window, &windowX, &windowY);
+        int width = 0, height = 0;
+        gtk_window_get_size(window, &width, &height);
+        auto edge = resizeEdge(rootX - windowX, rootY - windowY, width, height, gtk_widget_get_scale_factor(self->m_window));
+        if (!edge)
+            return FALSE;
+        gtk_window_begin_resize_drag(window, toGdkEdge(*edge), int(button), int(rootX), int(rootY), gdk_event_get_time(event));
+        return TRUE;
+    };
+    g_signal_connect(widget, "button-press-event", G_CALLBACK(onPress), this);
+    g_signal_connect(widget, "touch-event", G_CALLBACK(onPress), this);
+}
+
+} // namespace shell

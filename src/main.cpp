@@ -1,0 +1,8 @@
+#include "shell/main_thread.h"
+#include "src/application.h"
+
+int main(int argc, char** argv)
+{
+    shell::recordMainThread();
+    return app::run(argc, argv);
+}

@@ -1,0 +1,52 @@
+import os
+import shutil
+import tempfile
+
+import pytest
+
+import harness
+
+
+@pytest.fixture(scope="session")
+def display():
+    xvfb = harness.Xvfb()
+    yield xvfb
+    xvfb.stop()
+
+
+@pytest.fixture
+def server():
+    app_server = harness.AppServer()
+    yield app_server
+    app_server.stop()
+
+
+@pytest.fixture
+def home():
+    path = tempfile.mkdtemp(prefix="brenvo-home-")
+    yield path
+    shutil.rmtree(path, ignore_errors=True)
+
+
+@pytest.fixture
+def launch(display, home):
+    """launch(**kwargs) starts the program; every program started is stopped after the test."""
+    apps = []
+
+    def start(**kwargs):
+        kwargs.setdefault("home", home)
+        kwargs.setdefault("display", display)
+        app = harness.App(**kwargs)
+        apps.append(app)
+        return app
+
+    yield start
+    for app in apps:
+        app.stop()
+
+
+@pytest.fixture
+def bus():
+    session = harness.SessionBus()
+    yield session
+    session.stop()

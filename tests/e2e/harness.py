@@ -1,0 +1,275 @@
+"""End-to-end harness: a private Xvfb, a local server standing for the hosted app, and the real program.
+
+Pages report what they observe by POSTing JSON to /__report on the server; tests wait for those reports.
+"""
+import contextlib
+import http.server
+import json
+import os
+import queue
+import shutil
+import signal
+import socketserver
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.parse
+
+from Xlib import X, Xatom, display as xdisplay, protocol
+
+BINARY = os.environ.get("BRENVO_BINARY", "")
+APP_URL = os.environ.get("BRENVO_APP_URL", "http://127.0.0.1:47801/")
+TITLE = "Brenvo \u2014 Ponto de Venda"
+
+REPORT_JS = """
+window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.stringify(value) });
+"""
+
+
+class Xvfb:
+    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd)."""
+
+    def __init__(self, width=1920, height=1080):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class SessionBus:
+    """A private session bus, so that tests can offer (or not offer) a desktop portal."""
+
+    def __init__(self):
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class AppServer:
+    """The stand-in for the hosted app: routes set per test, and the /__report sink."""
+
+    def __init__(self, url=APP_URL):
+        parsed = urllib.parse.urlparse(url)
+        self.url = url
+        self.routes = {}
+        self.reports = queue.Queue()
+        self.requests = []
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def _answer(self, method):
+                path = urllib.parse.urlparse(self.path).path
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else b""
+                server.requests.append((method, self.path, dict(self.headers), body))
+                if path == "/__report" and method == "POST":
+                    try:
+                        server.reports.put(json.loads(body.decode("utf-8")))
+                    except ValueError:
+                        server.reports.put({"unparsable": body.decode("utf-8", "replace")})
+                    self._send(204, {}, b"")
+                    return
+                route = server.routes.get(path)
+                if route is None:
+                    self._send(404, {"Content-Type": "text/plain"}, b"not found")
+                    return
+                if callable(route):
+                    route = route(self, method, body)
+                status, headers, content = route
+                if isinstance(content, str):
+                    content = content.encode("utf-8")
+                self._send(status, headers, content)
+
+            def _send(self, status, headers, content):
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(content)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(content)
+
+            def do_GET(self):
+                self._answer("GET")
+
+            def do_POST(self):
+                self._answer("POST")
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+
+        self.httpd = Server((parsed.hostname, parsed.port), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def page(self, path, body_html, script="", headers=None):
+        """Serves an HTML page whose script can call report(value)."""
+        html = f"<!DOCTYPE html><html><head><meta charset='utf-8'><script>{REPORT_JS}</script></head>" \
+               f"<body>{body_html}<script>{script}</script></body></html>"
+        self.routes[path] = (200, {"Content-Type": "text/html; charset=utf-8", **(headers or {})}, html)
+
+    def report(self, timeout=20, match=None):
+        """The next report (that satisfies match, when given)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise TimeoutError("no report from the page")
+            try:
+                value = self.reports.get(timeout=remaining)
+            except queue.Empty:
+                raise TimeoutError("no report from the page") from None
+            if match is None or match(value):
+                return value
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class App:
+    """The real brenvo-desktop, with a HOME of its own."""
+
+    def __init__(self, display, home, bus=None, env=None, binary=None):
+        self.home = home
+        environment = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "DISPLAY": display.name if display else "",
+            "XDG_RUNTIME_DIR": _runtime_dir(home),
+            "LANG": "C.UTF-8",
+            # Software GL only: the test machines have no GPU.
+            "LIBGL_ALWAYS_SOFTWARE": "1",
+        }
+        if not display:
+            del environment["DISPLAY"]
+        if bus:
+            environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        else:
+            # No session bus at all: an address that nothing listens on.
+            environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
+        environment.update(env or {})
+        self.stderr_path = os.path.join(home, "stderr.log")
+        self._stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([binary or BINARY], env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=self._stderr, start_new_session=True)
+        self.display = display
+        self._x = None
+
+    def x(self):
+        if self._x is None:
+            self._x = xdisplay.Display(self.display.name)
+        return self._x
+
+    def window(self, title=TITLE, timeout=20):
+        """The X window of the program with that title, once it is mapped."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = find_window(self.x(), title)
+            if found is not None:
+                return found
+            if self.process.poll() is not None:
+                raise RuntimeError(f"program exited with {self.process.returncode}: {self.stderr()}")
+            time.sleep(0.1)
+        raise TimeoutError(f"no window titled {title!r}")
+
+    def request_close(self, window):
+        """What the close button does: WM_DELETE_WINDOW through WM_PROTOCOLS."""
+        d = self.x()
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+
+    def wait(self, timeout=20):
+        return self.process.wait(timeout)
+
+    def stderr(self):
+        self._stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(10)
+        if self._x is not None:
+            self._x.close()
+            self._x = None
+        self._stderr.close()
+
+
+def _runtime_dir(home):
+    path = os.path.join(home, ".runtime")
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    return path
+
+
+def find_window(d, title):
+    net_wm_name = d.intern_atom("_NET_WM_NAME")
+    utf8 = d.intern_atom("UTF8_STRING")
+    stack = [d.screen().root]
+    while stack:
+        window = stack.pop()
+        try:
+            prop = window.get_full_property(net_wm_name, utf8)
+            attributes = window.get_attributes()
+            if prop is not None and prop.value.decode("utf-8", "replace") == title and attributes.map_state == X.IsViewable:
+                return window
+            stack.extend(window.query_tree().children)
+        except Exception:  # windows come and go while we walk the tree
+            continue
+    return None
+
+
+def window_title(d, window):
+    prop = window.get_full_property(d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING"))
+    return prop.value.decode("utf-8") if prop else None
+
+
+def window_geometry(d, window):
+    """(x, y, width, height) of the window on the root window."""
+    geometry = window.get_geometry()
+    origin = window.translate_coords(d.screen().root, 0, 0)
+    return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+
+def screenshot(display, path, window_id=None):
+    target = hex(window_id) if window_id else "root"
+    subprocess.run(["import", "-display", display.name, "-window", target, path], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def pixel(path, x, y):
+    """The '#RRGGBB' colour of one pixel of an image file."""
+    out = subprocess.run(["convert", path, "-format", f"%[hex:p{{{x},{y}}}]", "info:"], check=True,
+                         capture_output=True, text=True).stdout.strip()
+    return "#" + out[:6].upper()

@@ -1,0 +1,53 @@
+#include "bridge/js_value.h"
+#include "bridge/template.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JsValue, OfLinuxIsExactlyAJsonParseCall)
+{
+    EXPECT_EQ(bridge::jsValue("linux"), "JSON.parse('\"linux\"')");
+    EXPECT_EQ(bridge::jsValue("linux").size(), 21u);
+}
+
+TEST(JsValue, EscapesBackslashesAndSingleQuotes)
+{
+    // JSON text of  a'b\c  is "a'b\\c"; each backslash and quote then gets one more backslash.
+    EXPECT_EQ(bridge::jsValue("a'b\\c"), "JSON.parse('\"a\\'b\\\\\\\\c\"')");
+}
+
+TEST(JsValue, InvalidUtf8BecomesReplacementCharacter)
+{
+    EXPECT_EQ(bridge::toJsonText(std::string("a\xff")), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST(FillTemplate, ReplacesEveryOccurrenceInOrder)
+{
+    const bridge::Fill fills[] = { bridge::rawFill("fn", "f()"), bridge::templateFill("os", "linux") };
+    auto filled = bridge::fillTemplate("__RAW_fn__; __TEMPLATE_os__ + __TEMPLATE_os__", fills);
+    ASSERT_TRUE(std::holds_alternative<std::string>(filled));
+    EXPECT_EQ(std::get<std::string>(filled), "f(); JSON.parse('\"linux\"') + JSON.parse('\"linux\"')");
+}
+
+TEST(FillTemplate, RejectsUnfilledAndUnknownPlaceholders)
+{
+    const bridge::Fill some[] = { bridge::templateFill("a", 1) };
+    auto unfilled = bridge::fillTemplate("__TEMPLATE_a__ __TEMPLATE_b__", some);
+    ASSERT_TRUE(std::holds_alternative<bridge::TemplateError>(unfilled));
+    EXPECT_EQ(std::get<bridge::TemplateError>(unfilled).message, "unfilled placeholder __TEMPLATE_b__");
+
+    auto unknown = bridge::fillTemplate("no placeholder here", some);
+    ASSERT_TRUE(std::holds_alternative<bridge::TemplateError>(unknown));
+    EXPECT_EQ(std::get<bridge::TemplateError>(unknown).message, "unknown placeholder __TEMPLATE_a__");
+}
+
+TEST(FillTemplate, AValueThatLooksLikeAPlaceholderIsNotFilledAgain)
+{
+    const bridge::Fill fills[] = { bridge::rawFill("x", "__TEMPLATE_y__"), bridge::templateFill("z", 2) };
+    auto filled = bridge::fillTemplate("__RAW_x__ __TEMPLATE_z__", fills);
+    ASSERT_TRUE(std::holds_alternative<std::string>(filled));
+    EXPECT_EQ(std::get<std::string>(filled), "__TEMPLATE_y__ JSON.parse('2')");
+}
+
+} // namespace
