@@ -1,0 +1,31 @@
+#pragma once
+// The parts of WHATWG URL parsing that the program needs: absolute URLs split into their components.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace config {
+
+struct Url {
+    std::string scheme;   // lower case, without ":"
+    std::string username;
+    std::string password;
+    std::string host;     // lower case for special schemes; empty when the URL has none
+    bool hasHost = false; // "scheme://..." form
+    std::optional<unsigned> port; // absent when none is given or it is the scheme's default
+    std::string path;     // as serialized, e.g. "/a/b"
+    std::optional<std::string> query;    // without "?"
+    std::optional<std::string> fragment; // without "#"
+
+    /// "scheme://host[:port]", or "null" for schemes without a tuple origin (data:, about:, ...).
+    std::string origin() const;
+};
+
+/// nullopt unless the text is an absolute URL (the text "null", an opaque Origin header, is not).
+std::optional<Url> parseUrl(std::string_view);
+
+/// Percent-decoding; byte sequences that are not UTF-8 become U+FFFD.
+std::string percentDecode(std::string_view);
+
+} // namespace config
