@@ -8,6 +8,7 @@
 #include "shell/web_view.h"
 #include "src/app_state.h"
 #include "src/process.h"
+#include "src/startup_trace.h"
 
 #include <pthread.h>
 
@@ -72,6 +73,10 @@ shell::WebviewAttributes webviewAttributes(const AppState& state, const config::
     attributes.visible = window.visible;
     attributes.focused = window.focus;
     attributes.initializationScripts = bridge::pageScripts(state.config, window, state.ipcScript, window.label, window.label, state.plugins);
+#if BRENVO_BENCH_NO_BRIDGE_SCRIPTS
+    // Benchmark variant only: measures what the injected scripts cost a page load.
+    attributes.initializationScripts.clear();
+#endif
     return attributes;
 }
 
@@ -79,6 +84,8 @@ shell::WebviewAttributes webviewAttributes(const AppState& state, const config::
 
 int run(int argc, char** argv)
 {
+    startup_trace::mark("main");
+
     // 1. Process preparation.
     prepareProcess();
 
@@ -92,10 +99,12 @@ int run(int argc, char** argv)
 
     // 4. Configuration record and permission manifest.
     BuiltContext context = buildContextOnThread();
+    startup_trace::mark("config-built");
 
     // 5. GTK and the main loop.
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         fatal("Failed to initialize gtk backend!: " + *error);
+    startup_trace::mark("gtk-ready");
     GdkPixbuf* icon = defaultIconPixbuf();
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
@@ -124,7 +133,10 @@ int run(int argc, char** argv)
             if (!definition.create)
                 continue;
             shell::Window& window = loop.createWindow(definition);
+            startup_trace::mark("window-shown");
             shell::createWebview(window, webviewAttributes(*state, definition), state->config.identifier);
+            startup_trace::mark("webview-created");
+            startup_trace::watchWebview(window.contentBox());
         }
     });
 }
