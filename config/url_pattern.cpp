@@ -141,39 +141,41 @@ std::size_t findRaw(std::string_view text, char c, bool isLast)
     return found;
 }
 
+// Runs the parts left to right over the set of positions reachable so far: no recursion and O(length) memory, so
+// that no pattern or URL can exhaust the stack or blow up the work.
 bool matchParts(const std::vector<UrlPatternPart>& parts, std::string_view value, char delimiter)
 {
-    // memo[k * (n + 1) + pos]: 0 unknown, 1 no match, 2 match; bounds the work to parts × length².
     const std::size_t n = value.size();
-    std::vector<unsigned char> memo((parts.size() + 1) * (n + 1), 0);
-    auto match = [&](auto& self, std::size_t k, std::size_t pos) -> bool {
-        if (k == parts.size())
-            return pos == n;
-        auto& cell = memo[k * (n + 1) + pos];
-        if (cell)
-            return cell == 2;
-        bool result = false;
-        const auto& part = parts[k];
+    std::vector<bool> reachable(n + 1, false);
+    reachable[0] = true;
+    for (const auto& part : parts) {
+        std::vector<bool> next(n + 1, false);
+        bool isActive = false;
         switch (part.kind) {
         case UrlPatternPart::Kind::Literal:
-            result = value.substr(pos).starts_with(part.text) && self(self, k + 1, pos + part.text.size());
+            for (std::size_t pos = 0; pos + part.text.size() <= n; ++pos) {
+                if (reachable[pos] && value.compare(pos, part.text.size(), part.text) == 0)
+                    next[pos + part.text.size()] = true;
+            }
             break;
         case UrlPatternPart::Kind::Wildcard:
-            for (std::size_t end = pos; end <= n && !result; ++end)
-                result = self(self, k + 1, end);
+            for (std::size_t end = 0; end <= n; ++end)
+                next[end] = isActive = isActive || reachable[end];
             break;
         case UrlPatternPart::Kind::Group:
-            for (std::size_t end = pos + 1; end <= n && !result; ++end) {
+            // A group ends at `end` when it started at a reachable position with no delimiter in between.
+            for (std::size_t end = 1; end <= n; ++end) {
                 if (delimiter && value[end - 1] == delimiter)
-                    break;
-                result = self(self, k + 1, end);
+                    isActive = false;
+                else
+                    isActive = isActive || reachable[end - 1];
+                next[end] = isActive;
             }
             break;
         }
-        cell = result ? 2 : 1;
-        return result;
-    };
-    return match(match, 0, 0);
+        reachable = std::move(next);
+    }
+    return reachable[n];
 }
 
 } // namespace

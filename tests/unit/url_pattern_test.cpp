@@ -126,6 +126,15 @@ TEST(UrlPatternMatches, ManyWildcardsStayFast)
         pattern += "*a";
     pattern += "b";
     EXPECT_FALSE(config::urlPatternMatches(pattern, "https://h/" + std::string(300, 'a')));
+
+    // Long patterns against long URLs.
+    std::string groups = "https://h/";
+    for (int i = 0; i < 3000; ++i)
+        groups += ":g" + std::to_string(i) + "/";
+    std::string url = "https://h/";
+    for (int i = 0; i < 3000; ++i)
+        url += "x/";
+    EXPECT_TRUE(config::urlPatternMatches(groups, url));
 }
 
 } // namespace
