@@ -90,7 +90,7 @@ def mapped_files(pid):
         return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6 and "/" in line}
 
 
-def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch, tls_probe):
+def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch, home, tls_probe):
     # The page plays a short sound (the web process needs an audio sink for it; muted, so that it may start without
     # a user gesture) and fetches over HTTPS from the probe, whose certificate never comes: the fetch fails, after
     # the TLS handshake has begun.
@@ -109,6 +109,10 @@ def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch,
     app = launch(binary=os.path.join(APPDIR, "AppRun"))
     window = app.window()
     assert harness.window_title(app.x(), window) == harness.TITLE
+    # Docks match the window to the desktop entry through the class part of WM_CLASS.
+    with open(os.path.join(APPDIR, "com.brenvo.desktop.desktop")) as f:
+        entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    assert window.get_wm_class() == ("brenvo-desktop", entry["StartupWMClass"])
     report = server.report(timeout=30)
     assert "https" in report
     assert tls_probe.client_hello.wait(10), "the network process never began a TLS handshake"
@@ -136,6 +140,9 @@ def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch,
     assert f"{appdir}/usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0" in web
     assert f"{appdir}/usr/lib/gstreamer-1.0/libgstcoreelements.so" in web
     assert not any(path.startswith(HOST_LIB + "gstreamer-1.0/") or path.startswith(HOST_LIB + "libgst") for path in web)
+    # Its plugin registry is the bundle's own, not the one that the host's media programs share.
+    assert os.path.isfile(os.path.join(home, ".cache", "com.brenvo.desktop", "gstreamer-1.0-registry.x86_64.bin"))
+    assert not os.path.exists(os.path.join(home, ".cache", "gstreamer-1.0"))
 
     app.request_close(window)
     assert app.wait(20) == 0
