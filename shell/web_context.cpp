@@ -6,7 +6,6 @@
 #include "shell/main_thread.h"
 
 #include <cassert>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>

@@ -356,7 +356,8 @@ std::uint64_t createWebview(Window& window, const WebviewAttributes& attributes,
         webkit_web_view_set_background_color(view, &color);
     }
 
-    // 4. No pre-edit text drawn by the view; scrollbars drawn by the engine.
+    // 4. No pre-edit text drawn by the view; scrollbars drawn by the engine. The scrollbar switch is deprecated
+    // (current engines always draw their own) but still decides on older ones.
     if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
         webkit_input_method_context_set_enable_preedit(input, FALSE);
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS

@@ -156,3 +156,33 @@ def test_the_back_button_goes_back(server, launch, display):
 
 def test_a_cancelled_mouseup_stays_on_the_page(server, launch, display):
     assert back_button_on_second_page(server, launch, display, cancel=True) == {"page": "second", "stayed": True}
+
+
+TRANSPORT_PAGE = """
+const own = Object.getOwnPropertyDescriptor(window, 'ipc');
+let posted = true;
+try { window.ipc.postMessage('ping'); } catch (e) { posted = String(e); }
+const frame = document.querySelector('iframe');
+frame.onload = () => report({
+  top: typeof window.ipc.postMessage, writable: own.writable, configurable: own.configurable, posted,
+  frame: typeof frame.contentWindow.ipc,
+});
+frame.src = '/frame';
+"""
+
+
+def test_the_message_transport_is_in_the_top_frame_only(server, launch):
+    server.page("/", "<iframe></iframe>", TRANSPORT_PAGE)
+    server.routes["/frame"] = (200, {"Content-Type": "text/html"}, "<p>frame</p>")
+    launch()
+    assert server.report() == {"top": "function", "writable": False, "configurable": False, "posted": True, "frame": "undefined"}
+
+
+def test_navigating_away_from_the_hosted_app_is_allowed(server, launch):
+    # "localhost" is another origin than the hosted app's "127.0.0.1".
+    elsewhere = server.url.replace("127.0.0.1", "localhost") + "elsewhere"
+    server.page("/", "<p>app</p>", f"report('app'); location.href = {elsewhere!r};")
+    server.page("/elsewhere", "<p>elsewhere</p>", "report({ at: location.host });")
+    launch()
+    assert server.report() == "app"
+    assert server.report() == {"at": server.url.split("//")[1].rstrip("/").replace("127.0.0.1", "localhost")}
