@@ -53,12 +53,17 @@ bool invokeKeysMatch(std::string_view received, std::string_view expected)
     return difference == 0 && !expected.empty();
 }
 
-std::string wrongInvokeKeyLine(std::string_view received)
+std::string wrongInvokeKeyLine(std::string_view received, std::string_view expected)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string shown;
     std::size_t count = std::min(received.size(), kLoggedKeyBytes);
     for (std::size_t i = 0; i < count; ++i) {
+        if (!expected.empty() && received.substr(i).starts_with(expected)) {
+            shown += "<invoke key>";
+            i += expected.size() - 1;
+            continue;
+        }
         auto c = static_cast<unsigned char>(received[i]);
         if (c == '\\' || c == '"') {
             shown += '\\';
@@ -88,7 +93,7 @@ void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, I
 {
     // 1. The invoke key: a request without the right one gets no answer of any kind.
     if (!invokeKeysMatch(request.invokeKey, m_setup.invokeKey)) {
-        m_setup.log(wrongInvokeKeyLine(request.invokeKey));
+        m_setup.log(wrongInvokeKeyLine(request.invokeKey, m_setup.invokeKey));
         return;
     }
 

@@ -72,8 +72,9 @@ OriginClassifier originClassifierFor(const config::AppConfig&, std::vector<std::
 bool invokeKeysMatch(std::string_view received, std::string_view expected);
 
 /// The standard-error line for a request with a wrong key: names the key's global and shows the received value
-/// escaped (no control characters reach the log) and cut to a bounded length. The expected key is not an input.
-std::string wrongInvokeKeyLine(std::string_view received);
+/// escaped (no control characters reach the log) and cut to a bounded length. Where the received value holds
+/// the expected key itself (a page that knows it and sent more), that part is masked: the key is never logged.
+std::string wrongInvokeKeyLine(std::string_view received, std::string_view expected);
 
 /// "plugin:<plugin>|<command>" split; nullopt for names without the prefix.
 struct PluginCommand {

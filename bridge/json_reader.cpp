@@ -58,9 +58,9 @@ public:
 
     bool null() { return scalar(json()); }
     bool boolean(bool value) { return scalar(json(value)); }
-    bool number_integer(json::number_integer_t value) { return scalar(json(value)); }
-    bool number_unsigned(json::number_unsigned_t value) { return scalar(json(value)); }
-    bool number_float(json::number_float_t value, const json::string_t&) { return scalar(json(value)); }
+    bool number_integer(json::number_integer_t value) { return number(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return number(json(value)); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return number(json(value)); }
     bool string(json::string_t& value) { return scalar(json(std::move(value))); }
     bool binary(json::binary_t&) { return fail("binary values are not JSON"); }
 
@@ -108,8 +108,21 @@ private:
 
     bool fail(const std::string& problem)
     {
-        m_error = problem + jsonPositionSuffix(m_text, m_consumed);
+        // The library reads one byte past a number to see where it ends; that byte is not part of the value.
+        std::size_t position = m_consumed;
+        if (m_afterNumber && position > 0 && position <= m_text.size()
+            && std::string_view("0123456789+-.eE").find(m_text[position - 1]) == std::string_view::npos)
+            --position;
+        m_error = problem + jsonPositionSuffix(m_text, position);
         return false;
+    }
+
+    bool number(json value)
+    {
+        m_afterNumber = true;
+        bool ok = scalar(std::move(value));
+        m_afterNumber = false;
+        return ok;
     }
 
     json* place(json value)
@@ -173,6 +186,7 @@ private:
     std::vector<Frame> m_frames;
     json m_root;
     std::optional<std::string> m_error;
+    bool m_afterNumber = false;
 };
 
 } // namespace
