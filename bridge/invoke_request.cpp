@@ -12,7 +12,7 @@ namespace {
 
 using json = nlohmann::json;
 
-// A required header read as text and, for the identifiers, as a number; `what` is the word in the error texts.
+// A required header read as text and, for the identifiers, as a number, with the error text of each failure.
 struct HeaderRule {
     std::string_view name;
     std::string_view missing;

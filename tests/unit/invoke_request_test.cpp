@@ -286,3 +286,49 @@ TEST(IpcMessage, MalformedMessagesHaveTheirTexts)
 }
 
 } // namespace
+
+namespace {
+
+// Every prefix and every one-byte change of valid input either parses or fails with a positioned text; nothing throws.
+TEST(IpcMessage, DamagedMessagesFailAsValues)
+{
+    const std::string valid = R"({"cmd":"plugin:x|y","callback":1,"error":2,"payload":{"a":[1,2.5,"s"]},)"
+                              R"("options":{"headers":{"H":"v"},"customProtocolIpcBlocked":false},"__QUARN_INVOKE_KEY__":"k"})";
+    const std::string arrayForm = R"(["c",1,2,[true],[{"H":"v"},true],"k"])";
+    for (const std::string& base : { valid, arrayForm }) {
+        for (std::size_t cut = 0; cut <= base.size(); ++cut) {
+            auto parsed = bridge::parseIpcMessage(base.substr(0, cut), "");
+            if (cut < base.size()) {
+                ASSERT_TRUE(std::holds_alternative<ProtocolError>(parsed)) << cut;
+            }
+        }
+        for (std::size_t at = 0; at < base.size(); ++at) {
+            for (char replacement : { '"', '{', '[', ']', '}', ',', ':', '0', '-', 'x', '\\', '\0' }) {
+                std::string damaged = base;
+                damaged[at] = replacement;
+                auto parsed = bridge::parseIpcMessage(damaged, "");
+                if (auto* error = std::get_if<ProtocolError>(&parsed)) {
+                    ASSERT_NE(error->message.find(" at line "), std::string::npos) << damaged << " -> " << error->message;
+                }
+            }
+        }
+    }
+}
+
+TEST(SchemeRequest, DamagedJsonBodiesFailAsValues)
+{
+    const std::string body = R"({"a":[1,{"b":null}],"c":"\u00e9\ud83d\ude00"})";
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        for (char replacement : { '"', '{', ']', ',', '\\', 'u', '\xff' }) {
+            auto request = goodRequest();
+            request.body = bytes(body);
+            request.body[at] = static_cast<std::uint8_t>(replacement);
+            auto parsed = bridge::parseSchemeRequest(request);
+            if (auto* error = std::get_if<ProtocolError>(&parsed)) {
+                ASSERT_NE(error->message.find(" at line "), std::string::npos) << error->message;
+            }
+        }
+    }
+}
+
+} // namespace
