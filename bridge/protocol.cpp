@@ -1,5 +1,7 @@
 #include "bridge/protocol.h"
 
+#include "config/url.h"
+
 #include <array>
 
 namespace bridge {
@@ -14,27 +16,6 @@ bool isAsciiAlpha(char c)
 bool isAsciiDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (isAsciiDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 } // namespace
@@ -121,82 +102,12 @@ std::string toValidUtf8(std::string_view text)
 
 std::string percentDecodeUtf8(std::string_view text)
 {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return toValidUtf8(bytes);
+    return config::percentDecode(text);
 }
 
-// FIXME: switch to config::parseUrl once it is available everywhere; this covers the forms an Origin header takes.
 bool isAbsoluteUrl(std::string_view text)
 {
-    // Leading and trailing C0 controls and spaces are ignored by URL parsers.
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20)
-        text.remove_suffix(1);
-    auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAsciiAlpha(text[0]))
-        return false;
-    for (char c : text.substr(0, colon)) {
-        if (!(isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.'))
-            return false;
-    }
-    std::string scheme = lower(text.substr(0, colon));
-    static constexpr std::array<std::string_view, 5> kHostSchemes { "http", "https", "ws", "wss", "ftp" };
-    bool needsHost = false;
-    for (auto name : kHostSchemes)
-        needsHost = needsHost || scheme == name;
-    if (!needsHost)
-        return true;
-
-    std::string_view rest = text.substr(colon + 1);
-    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
-        rest.remove_prefix(1);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/\\?#"));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos)
-        authority.remove_prefix(at + 1);
-    std::string_view host = authority;
-    std::string_view port;
-    if (authority.starts_with('[')) {
-        auto close = authority.find(']');
-        if (close == std::string_view::npos)
-            return false;
-        host = authority.substr(0, close + 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':')
-                return false;
-            port = after.substr(1);
-        }
-    } else if (auto portColon = authority.find(':'); portColon != std::string_view::npos) {
-        host = authority.substr(0, portColon);
-        port = authority.substr(portColon + 1);
-    }
-    if (host.empty())
-        return false;
-    for (unsigned char c : host) {
-        if (c < 0x21 || c == 0x7f || std::string_view("<>^|%").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    }
-    if (!port.empty()) {
-        std::uint32_t value = 0;
-        for (char c : port) {
-            if (!isAsciiDigit(c))
-                return false;
-            value = value * 10 + static_cast<std::uint32_t>(c - '0');
-            if (value > 65535)
-                return false;
-        }
-    }
-    return true;
+    return config::parseUrl(text).has_value();
 }
 
 bool isValidHeaderName(std::string_view name)
