@@ -1,5 +1,7 @@
 #include "shell/asset_scheme.h"
 
+#include "config/url.h"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -101,60 +103,6 @@ std::string_view typeFromExtension(std::string_view name)
     return "application/octet-stream";
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-        return (c | 0x20) - 'a' + 10;
-    return -1;
-}
-
-// Replaces every byte sequence that is not well-formed UTF-8 with U+FFFD.
-std::string toValidUtf8(std::string_view bytes)
-{
-    std::string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3 : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 0;
-        bool valid = length > 0 && i + length <= bytes.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            auto byte = static_cast<unsigned char>(bytes[i + k]);
-            unsigned char low = 0x80, high = 0xBF;
-            if (k == 1) {
-                if (lead == 0xE0) low = 0xA0;
-                if (lead == 0xED) high = 0x9F;
-                if (lead == 0xF0) low = 0x90;
-                if (lead == 0xF4) high = 0x8F;
-            }
-            valid = byte >= low && byte <= high;
-        }
-        if (valid) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::string percentDecode(std::string_view text)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            bytes += text[i];
-        }
-    }
-    return toValidUtf8(bytes);
-}
-
 const config::EmbeddedAsset* findAsset(std::span<const config::EmbeddedAsset> assets, std::string_view path)
 {
     for (const config::EmbeddedAsset& asset : assets) {
@@ -221,7 +169,7 @@ std::string assetPath(std::string_view uri)
     path = path.starts_with(kRoot) ? path.substr(kRoot.size()) : std::string_view();
     if (path.ends_with('/'))
         path.remove_suffix(1);
-    std::string decoded = percentDecode(path);
+    std::string decoded = config::percentDecode(path);
     if (decoded.starts_with('/'))
         decoded.erase(0, 1);
     return decoded.empty() ? "index.html" : decoded;

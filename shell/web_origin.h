@@ -1,5 +1,5 @@
 #pragma once
-// The little URL reading the shell needs before it hands a URL to the engine.
+// What the shell reads from a URL before it hands the URL to the engine.
 
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace shell {
 
-/// The lower-cased scheme when the text starts like an absolute URL ("scheme:..."); nullopt otherwise.
+/// The lower-cased scheme when the text is an absolute URL; nullopt when it does not parse.
 std::optional<std::string> urlScheme(std::string_view url);
 
 /// "scheme://host[:port]" of a web view's URL (a default port left out), or "null" when the URL has no host
