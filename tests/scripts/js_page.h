@@ -26,7 +26,10 @@ globalThis.window = globalThis;
   const t = { log: [], fetches: [], messages: [], randoms: [], nextRandom: 1000, timers: [], listeners: {}, documentListeners: {} };
   Object.defineProperty(window, '__test', { value: t });
 
-  const record = (level) => (...args) => { t.log.push([level, ...args.map((a) => (a instanceof Error ? `${a.name}: ${a.message}` : a))]); };
+  // The recorders stand for the engine: they store by index, so that a test page that replaces
+  // Array.prototype members sees nothing of what the engine is handed.
+  const describe = (a) => (a instanceof Error ? `${a.name}: ${a.message}` : a);
+  const record = (level) => (...args) => { t.log[t.log.length] = [level, describe(args[0]), describe(args[1])].slice(0, args.length + 1); };
   window.console = { log: record('log'), warn: record('warn'), error: record('error'), info: record('info') };
 
   window.crypto = {
@@ -64,12 +67,12 @@ globalThis.window = globalThis;
 
   // fetch(url, init) is recorded; the test answers it with t.respond or t.failFetch.
   window.fetch = function (url, init) {
-    return new Promise((resolve, reject) => { t.fetches.push({ url, init, resolve, reject }); });
+    return new Promise((resolve, reject) => { t.fetches[t.fetches.length] = { url, init, resolve, reject }; });
   };
   t.respond = (index, headers, body) => {
     const text = typeof body === 'string' ? body : '';
     t.fetches[index].resolve({
-      headers: new Headers(headers),
+      headers: new Headers(Object.entries(headers)),
       json: () => Promise.resolve(text).then((s) => JSON.parse(s)),
       text: () => Promise.resolve(text),
       arrayBuffer: () => Promise.resolve(body instanceof ArrayBuffer ? body : new Uint8Array([...text].map((c) => c.charCodeAt(0))).buffer)
@@ -78,7 +81,7 @@ globalThis.window = globalThis;
   t.failFetch = (index, why) => t.fetches[index].reject(new TypeError(why || 'Load failed'));
 
   // The engine's script message handler "ipc".
-  class UserMessageHandler { postMessage(text) { t.messages.push(text); } }
+  class UserMessageHandler { postMessage(text) { t.messages[t.messages.length] = text; } }
   window.UserMessageHandler = UserMessageHandler;
   window.webkit = { messageHandlers: { ipc: new UserMessageHandler() } };
 
