@@ -45,8 +45,8 @@
   };
   const isUint8Array = (value) => typedArrayTag(value) === 'Uint8Array';
 
-  // window.ipc looks the message handler up again on every call, through members the page can
-  // redefine; keep the handler itself.
+  // window.ipc calls the handler's postMessage as it finds it at call time, and a page can replace
+  // that method on the handler's prototype; keep the handler and the method found now.
   const postToNative = (() => {
     const handlers = window.webkit && window.webkit.messageHandlers;
     const handler = handlers && handlers.ipc;

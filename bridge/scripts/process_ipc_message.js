@@ -1,3 +1,6 @@
+// The message encoder: a content type and a body for one value. Inserted into the IPC script, whose
+// captured built-ins it uses (stringify, isArray, isArrayBuffer, isMap, ...), so that a page that
+// replaces the originals later cannot change how its calls are encoded.
 (value) => {
   // Raw bytes (and arrays, which the request turns into bytes) go out as they are.
   if (isArrayBuffer(value) || isArrayBufferView(value) || isArray(value)) {
