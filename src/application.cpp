@@ -1,10 +1,13 @@
 #include "src/application.h"
 
+#include "bridge/channel_plugin.h"
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "config/default_icon.h"
+#include "shell/asset_scheme.h"
 #include "shell/main_loop.h"
+#include "shell/web_origin.h"
 #include "shell/web_view.h"
 #include "src/app_state.h"
 #include "src/process.h"
@@ -72,6 +75,13 @@ shell::WebviewAttributes webviewAttributes(const AppState& state, const config::
     attributes.visible = window.visible;
     attributes.focused = window.focus;
     attributes.initializationScripts = bridge::pageScripts(state.config, window, state.ipcScript, window.label, window.label, state.plugins);
+    // The program's own files; answers name the origin of the page that asked.
+    attributes.schemes.push_back({ "quarn",
+        [origin = shell::windowOrigin(window.url.value), &state](std::uint64_t, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+            respond(shell::serveAsset(request, origin, state.config.security, config::embeddedAssets()));
+        } });
+    // No plugin refuses a navigation.
+    attributes.navigationCheck = [](const std::string&) { return true; };
     return attributes;
 }
 
@@ -110,6 +120,7 @@ int run(int argc, char** argv)
 
     // 7, 8. Core plugins, then the channel plugin.
     bridge::registerCorePlugins(state->plugins);
+    state->plugins.add(std::make_unique<bridge::ChannelPlugin>(std::make_shared<bridge::ChannelDataCache>()));
 
     // 9. Initialise them in order.
     if (auto error = state->plugins.initializeAll(state->config.plugins))
