@@ -96,12 +96,15 @@
     if (!internals) {
       show('transporte', 'sem ponte');
     } else if (transportWarnings.length > 0) {
-      show('transporte', 'postMessage (aviso: "' + transportWarnings[0] + '")');
+      show('transporte', 'window.ipc.postMessage');
     } else if (answered.some(Boolean)) {
-      show('transporte', 'protocolo ipc:// (sem aviso de troca)');
+      show('transporte', 'protocolo ipc://');
     } else {
       show('transporte', 'nenhuma resposta');
     }
+    show('avisoTransporte', transportWarnings.length > 0
+      ? 'Aviso da ponte no console: "' + transportWarnings[0] + '"'
+      : 'Nenhum aviso de troca de transporte no console.');
   }
 
   // What the page itself gets from the program's two schemes.

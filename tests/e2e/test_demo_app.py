@@ -65,7 +65,8 @@ def test_bridge_and_command_panels_show_the_real_answers(server, launch):
     assert values["isQuarn"] == "true"
     assert (values["janela"], values["webview"]) == ("main", "main")
     # No fallback warning: the custom scheme carried every call, and it answers the page's own probe too.
-    assert values["transporte"] == "protocolo ipc:// (sem aviso de troca)"
+    assert values["transporte"] == "protocolo ipc://"
+    assert values["avisoTransporte"] == "Nenhum aviso de troca de transporte no console."
     assert values["sondaIpc"] == "405 only POST and OPTIONS are allowed"
     assert values["cmd:plugin:window|set_title"] == "recusado: Command plugin:window|set_title not allowed by ACL"
     assert values["cmd:plugin:app|version"] == "recusado: Command plugin:app|version not allowed by ACL"
