@@ -5,16 +5,22 @@
 // untrusted. A command runs only when a compiled-in grant names it for the page's origin and the sending
 // window or web view; this program compiles in no grant, so every plugin command from a page is refused.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "config/app_config.h"
+#include "config/permission_manifest.h"
 
 namespace config {
 
@@ -37,23 +43,76 @@ struct ResolvedGrant {
     std::optional<std::uint64_t> scopeId;
 };
 
+/// Full command name to the grants that allow (or deny) it, in table order.
+using GrantTable = std::map<std::string, std::vector<ResolvedGrant>, std::less<>>;
+
+struct ScopeEntry {
+    std::vector<nlohmann::json> allow;
+    std::vector<nlohmann::json> deny;
+};
+
+struct ScopeTables {
+    std::map<std::uint64_t, ScopeEntry> commandScopes; // by a grant's scope id
+    std::map<std::string, ScopeEntry, std::less<>> globalScopes; // by plugin manifest key
+};
+
 /// The command text that is never refused by the check.
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__QUARN_CHANNEL__|fetch";
+
+/// The URI schemes the program serves itself: its own asset scheme and the invoke scheme.
+inline const std::array<std::string, 2> kRegisteredSchemes { "quarn", "ipc" };
+
+/// A command text cut into its parts: "plugin:window|set_title" is plugin "window", command "set_title".
+struct CommandName {
+    bool isPlugin = false;
+    std::string_view plugin;  // empty unless isPlugin
+    std::string_view command; // the whole text when not a plugin command
+};
+CommandName splitCommandName(std::string_view);
+
+/// Whether a grant's execution context covers the origin; a remote context's URL pattern is tested on every component.
+bool executionContextMatches(const ExecutionContext&, const Origin&);
 
 /// Local when the page is on the program's own scheme, under the front-end location, or on a scheme the program serves.
 Origin classify_origin(std::string_view pageUrl, const AppConfig&, std::span<const std::string> registeredSchemes);
 
 class PermissionAuthority {
 public:
+    /// The program's authority: the compiled-in manifest and empty grant and scope tables.
+    PermissionAuthority();
+    PermissionAuthority(PermissionManifest, GrantTable allowed, GrantTable denied, ScopeTables, bool hasAppManifest = false);
+
     /// The grants that allow the command for this window, web view and origin; nullopt means refused.
     std::optional<std::vector<ResolvedGrant>> resolve_access(std::string_view command, std::string_view windowLabel,
         std::string_view webviewLabel, const Origin&) const;
     /// Whether the application defines commands of its own (it does not).
-    bool hasAppManifest() const { return false; }
+    bool hasAppManifest() const { return m_hasAppManifest; }
+
+    /// Fixed at construction; safe to read from any thread.
+    const PermissionManifest& manifest() const { return m_manifest; }
+    /// The scope entry that a grant's scope id names, if any.
+    std::optional<ScopeEntry> commandScope(std::uint64_t scopeId) const;
+    std::optional<ScopeEntry> globalScope(std::string_view manifestKey) const;
 
 private:
-    mutable std::mutex m_lock;
+    const PermissionManifest m_manifest;
+    const bool m_hasAppManifest;
+    mutable std::mutex m_lock; // guards the tables below while they are read
+    GrantTable m_allowed;
+    GrantTable m_denied;
+    ScopeTables m_scopes;
 };
+
+struct Admission {
+    std::vector<ResolvedGrant> grants; // empty when the check was skipped
+};
+struct Refusal {
+    std::string message;
+};
+
+/// The decision in the invoke path, with the grants that a command may read its scopes from.
+std::variant<Admission, Refusal> checkCommand(const PermissionAuthority&, std::string_view command, std::string_view windowLabel,
+    std::string_view webviewLabel, const Origin&);
 
 /// The decision in the invoke path: nullopt lets the request go on to routing, else the refusal text.
 std::optional<std::string> authorize(const PermissionAuthority&, std::string_view command, std::string_view windowLabel,

@@ -20,6 +20,8 @@ struct Url {
 
     /// "scheme://host[:port]", or "null" for schemes without a tuple origin (data:, about:, ...).
     std::string origin() const;
+    /// The whole URL, serialized.
+    std::string href() const;
 };
 
 /// nullopt unless the text is an absolute URL (the text "null", an opaque Origin header, is not).
@@ -27,5 +29,16 @@ std::optional<Url> parseUrl(std::string_view);
 
 /// Percent-decoding; byte sequences that are not UTF-8 become U+FFFD.
 std::string percentDecode(std::string_view);
+
+/// The sets of bytes that each URL component percent-encodes.
+enum class PercentEncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
+
+/// Percent-encodes the bytes of the set; "%" itself is left alone, as the parser does.
+std::string percentEncode(std::string_view, PercentEncodeSet);
+
+/// http, https, ws, wss, ftp and file.
+bool isSpecialScheme(std::string_view scheme);
+/// The port that a special scheme drops from its URLs.
+std::optional<unsigned> defaultPort(std::string_view scheme);
 
 } // namespace config
