@@ -23,6 +23,14 @@ struct InvokeRequest {
     std::variant<nlohmann::json, RawBytes> body;
     std::vector<Header> headers;
     std::string invokeKey;
+    /// Message transport only: the page has stopped using the custom scheme; its answers then come as
+    /// scripts only, never through the channel data cache.
+    bool customProtocolIpcBlocked = false;
+};
+
+/// Why a request or message could not be read; the text reaches the page.
+struct ProtocolError {
+    std::string message;
 };
 
 struct InvokeResponse {

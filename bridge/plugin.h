@@ -30,6 +30,9 @@ public:
     virtual std::optional<std::string> initializationScript() const { return std::nullopt; }
     /// Runs the command; false when this plugin has no command of that name (the resolver is then untouched).
     virtual bool invoke(std::string_view /*command*/, const InvokeRequest&, InvokeResolver&) { return false; }
+    /// Whether the command runs on a worker thread of the task runtime instead of the main thread. Such a
+    /// command's invoke() is called there, must not touch GTK, and answers from there.
+    virtual bool isAsynchronous(std::string_view /*command*/) const { return false; }
     virtual void onRunEvent(const RunEvent&) { }
 };
 

@@ -1,5 +1,6 @@
 #include "src/application.h"
 
+#include "bridge/channel_plugin.h"
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
@@ -110,6 +111,7 @@ int run(int argc, char** argv)
 
     // 7, 8. Core plugins, then the channel plugin.
     bridge::registerCorePlugins(state->plugins);
+    state->plugins.add(std::make_unique<bridge::ChannelPlugin>(std::make_shared<bridge::ChannelDataCache>()));
 
     // 9. Initialise them in order.
     if (auto error = state->plugins.initializeAll(state->config.plugins))

@@ -1,0 +1,88 @@
+#include "bridge/ipc_handler.h"
+
+#include "bridge/invoke_request.h"
+#include "bridge/js_value.h"
+#include "bridge/responders.h"
+
+#include "config/permission_authority.h"
+
+namespace bridge {
+
+SchemeResponse plainTextResponse(int status, std::string_view text)
+{
+    SchemeResponse response;
+    response.status = status;
+    response.headers.push_back({ "Content-Type", "text/plain" });
+    response.body.assign(text.begin(), text.end());
+    return response;
+}
+
+IpcHandler::IpcHandler(const Dispatcher& dispatcher, std::shared_ptr<ChannelDataCache> cache, WebviewHost& host)
+    : m_dispatcher(dispatcher)
+    , m_cache(std::move(cache))
+    , m_host(host)
+{
+}
+
+ScriptSink IpcHandler::scriptSink(std::string webviewLabel) const
+{
+    WebviewHost* host = &m_host;
+    return [host, label = std::move(webviewLabel)](std::string script) {
+        host->postToMainThread([host, label, script = std::move(script)] { host->evaluateScript(label, script); });
+    };
+}
+
+void IpcHandler::handleSchemeRequest(const std::string& webviewLabel, const SchemeRequest& request, SchemeResponder responder) const
+{
+    // Every answer, whichever thread produced it, completes on the main thread with the CORS headers last,
+    // so that the page may read it.
+    WebviewHost* host = &m_host;
+    auto complete = [host, responder = std::move(responder)](SchemeResponse response) {
+        addAccessControlHeaders(response);
+        host->postToMainThread([responder, response = std::move(response)] { responder(response); });
+    };
+
+    if (request.method == "OPTIONS") {
+        SchemeResponse preflight;
+        preflight.headers.push_back({ "Access-Control-Allow-Headers", "*" });
+        complete(std::move(preflight));
+        return;
+    }
+    if (request.method != "POST") {
+        complete(plainTextResponse(405, "only POST and OPTIONS are allowed"));
+        return;
+    }
+    auto windowLabel = m_host.windowOf(webviewLabel);
+    if (!windowLabel) {
+        complete(plainTextResponse(500, "failed to acquire webview reference"));
+        return;
+    }
+    auto parsed = parseSchemeRequest(request);
+    if (auto* error = std::get_if<ProtocolError>(&parsed)) {
+        complete(plainTextResponse(500, error->message));
+        return;
+    }
+    m_dispatcher.dispatch(std::get<InvokeRequest>(std::move(parsed)), { *windowLabel, webviewLabel },
+        [complete](const std::string&, InvokeResponse answer, std::uint32_t, std::uint32_t) { complete(schemeResponseFor(answer)); });
+}
+
+void IpcHandler::handleMessage(const std::string& webviewLabel, std::string_view message, std::string pageUrl) const
+{
+    auto windowLabel = m_host.windowOf(webviewLabel);
+    if (!windowLabel)
+        return;
+    ScriptSink sink = scriptSink(webviewLabel);
+    auto parsed = parseIpcMessage(message, std::move(pageUrl));
+    if (auto* error = std::get_if<ProtocolError>(&parsed)) {
+        sink("console.error(" + toJsonText("JSON error: " + error->message) + ")");
+        return;
+    }
+    auto request = std::get<InvokeRequest>(std::move(parsed));
+    bool mayUseChannel = request.command != config::kChannelFetchCommand && !request.customProtocolIpcBlocked;
+    m_dispatcher.dispatch(std::move(request), { *windowLabel, webviewLabel },
+        [sink, cache = m_cache, mayUseChannel](const std::string&, InvokeResponse answer, std::uint32_t callback, std::uint32_t error) {
+            answerWithScripts(std::move(answer), callback, error, mayUseChannel, cache, sink);
+        });
+}
+
+} // namespace bridge

@@ -1,0 +1,35 @@
+#include "shell/task_runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace shell {
+
+ThreadPoolRuntime::ThreadPoolRuntime(int workers)
+{
+    GError* error = nullptr;
+    m_pool = g_thread_pool_new(
+        +[](gpointer data, gpointer) {
+            auto* task = static_cast<bridge::Task*>(data);
+            (*task)();
+            delete task;
+        },
+        nullptr, workers, FALSE, &error);
+    // Only an exclusive pool can fail to start its threads; this one is shared.
+    if (!m_pool) {
+        std::fprintf(stderr, "unable to start the task runtime: %s\n", error ? error->message : "unknown error");
+        std::abort();
+    }
+}
+
+ThreadPoolRuntime::~ThreadPoolRuntime()
+{
+    g_thread_pool_free(m_pool, FALSE, TRUE);
+}
+
+void ThreadPoolRuntime::post(bridge::Task task)
+{
+    g_thread_pool_push(m_pool, new bridge::Task(std::move(task)), nullptr);
+}
+
+} // namespace shell

@@ -1,0 +1,449 @@
+#include "bridge/channel_plugin.h"
+#include "bridge/dispatch.h"
+#include "bridge/ipc_handler.h"
+#include "bridge/responders.h"
+
+#include "config/app_config.h"
+#include "config/permission_authority.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+namespace {
+
+using bridge::InvokeRequest;
+using bridge::InvokeResponse;
+using nlohmann::json;
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr std::string_view kRemote = "https://app.brenvo.com.br";
+constexpr std::string_view kLocal = "quarn://localhost";
+
+// Stands in for the window plugin: records what reaches it; "later" is one of its asynchronous commands.
+class RecordingPlugin final : public bridge::Plugin {
+public:
+    explicit RecordingPlugin(std::vector<std::string>& seen)
+        : m_seen(seen)
+    {
+    }
+    std::string_view name() const override { return "window"; }
+    bool isAsynchronous(std::string_view command) const override { return command == "later"; }
+    bool invoke(std::string_view command, const InvokeRequest& request, bridge::InvokeResolver& resolve) override
+    {
+        if (command == "unknown")
+            return false;
+        m_seen.emplace_back(command);
+        resolve(InvokeResponse::okJson(json(request.command).dump()));
+        resolve(InvokeResponse::okJson("\"a second answer is ignored\""));
+        return true;
+    }
+
+private:
+    std::vector<std::string>& m_seen;
+};
+
+class ManualRuntime final : public bridge::TaskRuntime {
+public:
+    void post(bridge::Task task) override { tasks.push_back(std::move(task)); }
+    void runAll()
+    {
+        auto pending = std::move(tasks);
+        for (auto& task : pending)
+            task();
+    }
+    std::vector<bridge::Task> tasks;
+};
+
+// The shell as the entry points see it: a main-thread queue that the test drains, and a record of scripts.
+class FakeHost final : public bridge::WebviewHost {
+public:
+    std::optional<std::string> windowOf(std::string_view label) const override
+    {
+        auto found = windows.find(std::string(label));
+        return found == windows.end() ? std::nullopt : std::optional(found->second);
+    }
+    void evaluateScript(std::string_view label, const std::string& script) override { scripts.emplace_back(label, script); }
+    void postToMainThread(bridge::Task task) override { queue.push_back(std::move(task)); }
+    void drain()
+    {
+        while (!queue.empty()) {
+            auto task = std::move(queue.front());
+            queue.pop_front();
+            task();
+        }
+    }
+    std::map<std::string, std::string> windows { { "main", "main" } };
+    std::deque<bridge::Task> queue;
+    std::vector<std::pair<std::string, std::string>> scripts;
+};
+
+struct Answer {
+    std::string command;
+    InvokeResponse response;
+    std::uint32_t callback;
+    std::uint32_t error;
+};
+
+// A dispatcher over the real authority (which grants nothing) or over one that admits everything.
+class DispatchTest : public ::testing::Test {
+protected:
+    enum class Authority { Real, AdmitAll };
+
+    void SetUp() override { build(Authority::Real); }
+
+    void build(Authority kind)
+    {
+        // The recording plugin stands in for the window plugin; the channel plugin comes last, as in the program.
+        plugins = std::make_unique<bridge::PluginRegistry>();
+        plugins->add(std::make_unique<RecordingPlugin>(seen));
+        cache = std::make_shared<bridge::ChannelDataCache>();
+        plugins->add(std::make_unique<bridge::ChannelPlugin>(cache));
+
+        bridge::DispatcherSetup setup;
+        setup.invokeKey = std::string(kKey);
+        if (kind == Authority::Real)
+            setup.authorize = bridge::authorizerFor(*authority);
+        else
+            setup.authorize = [](auto, auto, auto, const config::Origin&) { return std::optional<std::string>(); };
+        setup.classifyOrigin = bridge::originClassifierFor(appConfig, { "quarn", "ipc" });
+        setup.plugins = plugins.get();
+        setup.runtime = &runtime;
+        setup.log = [this](std::string_view line) { logged.emplace_back(line); };
+        dispatcher = std::make_unique<bridge::Dispatcher>(std::move(setup));
+        ipc = std::make_unique<bridge::IpcHandler>(*dispatcher, cache, host);
+    }
+
+    InvokeRequest request(std::string command, std::string_view url = kRemote, std::string_view key = kKey)
+    {
+        InvokeRequest r;
+        r.command = std::move(command);
+        r.callback = 11;
+        r.error = 22;
+        r.url = std::string(url);
+        r.invokeKey = std::string(key);
+        r.body = json();
+        return r;
+    }
+
+    std::vector<Answer> dispatch(InvokeRequest r)
+    {
+        std::vector<Answer> answers;
+        dispatcher->dispatch(std::move(r), { "main", "main" },
+            [&answers](const std::string& command, InvokeResponse response, std::uint32_t callback, std::uint32_t error) {
+                answers.push_back({ command, std::move(response), callback, error });
+            });
+        return answers;
+    }
+
+    // The single error text a request is answered with, or a description of what happened instead.
+    std::string errorText(InvokeRequest r)
+    {
+        auto answers = dispatch(std::move(r));
+        if (answers.size() != 1)
+            return "(" + std::to_string(answers.size()) + " answers)";
+        if (answers[0].response.kind != InvokeResponse::Kind::Error)
+            return "(success " + answers[0].response.json + ")";
+        return answers[0].response.error.get<std::string>();
+    }
+
+    config::AppConfig appConfig = config::buildAppConfig();
+    std::unique_ptr<config::PermissionAuthority> authority = config::buildPermissionAuthority(appConfig);
+    std::vector<std::string> seen;
+    std::vector<std::string> logged;
+    std::unique_ptr<bridge::PluginRegistry> plugins;
+    std::shared_ptr<bridge::ChannelDataCache> cache;
+    ManualRuntime runtime;
+    FakeHost host;
+    std::unique_ptr<bridge::Dispatcher> dispatcher;
+    std::unique_ptr<bridge::IpcHandler> ipc;
+};
+
+TEST_F(DispatchTest, WrongKeyGetsNoAnswerAndOneEscapedBoundedLogLine)
+{
+    const std::string oneOff = "0123456789abcdefghiX";
+    const std::string hostile = std::string("a\nb\x01\"\\") + "\xC3\xA9";
+    const std::string huge(10000, 'k');
+    for (const std::string& received : { oneOff, std::string(), hostile, huge, std::string(kKey) + "x", std::string(kKey.substr(0, 19)) }) {
+        logged.clear();
+        EXPECT_TRUE(dispatch(request("plugin:window|title", kRemote, received)).empty());
+        ASSERT_EQ(logged.size(), 1u);
+        const std::string& line = logged[0];
+        EXPECT_NE(line.find("__QUARN_INVOKE_KEY__"), std::string::npos) << line;
+        EXPECT_EQ(line.find(kKey), std::string::npos) << line;
+        EXPECT_LT(line.size(), 200u);
+        for (unsigned char c : line)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << line;
+    }
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(bridge::wrongInvokeKeyLine(hostile, kKey), "invoke request dropped: wrong __QUARN_INVOKE_KEY__, received \"a\\x0ab\\x01\\\"\\\\\\xc3\\xa9\"");
+    EXPECT_NE(bridge::wrongInvokeKeyLine(huge, kKey).find("(10000 bytes)"), std::string::npos);
+    EXPECT_EQ(bridge::wrongInvokeKeyLine("x" + std::string(kKey) + "y", kKey),
+        "invoke request dropped: wrong __QUARN_INVOKE_KEY__, received \"x<invoke key>y\"");
+}
+
+TEST(InvokeKey, ComparisonIncludesTheLength)
+{
+    EXPECT_TRUE(bridge::invokeKeysMatch("abc", "abc"));
+    for (std::string_view other : { "", "ab", "abcd", "abd", "Abc", "abcabc" })
+        EXPECT_FALSE(bridge::invokeKeysMatch(other, "abc")) << other;
+    EXPECT_FALSE(bridge::invokeKeysMatch("", ""));
+}
+
+TEST_F(DispatchTest, PermissionCheckRefusesBeforeRouting)
+{
+    const std::pair<std::string, std::string_view> refused[] = {
+        { "plugin:window|set_title", "Command plugin:window|set_title not allowed by ACL" },
+        { "plugin:tray|new", "Command plugin:tray|new not allowed by ACL" },
+        { "x", "Command x not allowed by ACL" },
+        { "plugin:__QUARN_CHANNEL__|other", "Command plugin:__QUARN_CHANNEL__|other not allowed by ACL" },
+        { "plugin:__QUARN_CHANNEL__|fetch ", "Command plugin:__QUARN_CHANNEL__|fetch  not allowed by ACL" },
+    };
+    for (const auto& [command, text] : refused)
+        EXPECT_EQ(errorText(request(command)), text) << command;
+    EXPECT_TRUE(seen.empty());
+
+    // A local page's own commands pass the check and find no handler; its plugin commands are refused all the same.
+    EXPECT_EQ(errorText(request("x", kLocal)), "Command x not found");
+    EXPECT_EQ(errorText(request("plugin:window|set_title", kLocal)), "Command plugin:window|set_title not allowed by ACL");
+
+    // The channel fetch passes from anywhere and is answered by the channel plugin.
+    EXPECT_EQ(errorText(request("plugin:__QUARN_CHANNEL__|fetch")), "missing channel id header");
+}
+
+TEST_F(DispatchTest, RoutingNamesThePluginAndTheCommand)
+{
+    build(Authority::AdmitAll);
+    EXPECT_EQ(errorText(request("plugin:nope|x")), "plugin nope not found");
+    EXPECT_EQ(errorText(request("plugin:|x")), "plugin  not found");
+    EXPECT_EQ(errorText(request("plugin:window|unknown")), "Command unknown not found");
+    EXPECT_EQ(errorText(request("plugin:__QUARN_CHANNEL__|other")), "Command other not found");
+    EXPECT_EQ(errorText(request("other")), "Command other not found");
+
+    auto answers = dispatch(request("plugin:window"));
+    ASSERT_EQ(answers.size(), 1u); // the plugin answered twice; only the first counts
+    EXPECT_EQ(answers[0].response.json, "\"plugin:window\"");
+    EXPECT_EQ(answers[0].callback, 11u);
+    EXPECT_EQ(answers[0].error, 22u);
+    dispatch(request("plugin:window|title|ignored"));
+    EXPECT_EQ(seen, (std::vector<std::string> { "", "title" }));
+}
+
+TEST_F(DispatchTest, AsynchronousCommandsAnswerFromTheRuntime)
+{
+    build(Authority::AdmitAll);
+    std::vector<Answer> answers;
+    dispatcher->dispatch(request("plugin:window|later"), { "main", "main" },
+        [&](const std::string& command, InvokeResponse response, std::uint32_t callback, std::uint32_t error) {
+            answers.push_back({ command, std::move(response), callback, error });
+        });
+    EXPECT_TRUE(answers.empty());
+    ASSERT_EQ(runtime.tasks.size(), 1u);
+    runtime.runAll();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].response.json, "\"plugin:window|later\"");
+    EXPECT_EQ(seen, (std::vector<std::string> { "later" }));
+}
+
+bridge::SchemeRequest schemeRequest(std::string method, std::string command, std::string key = std::string(kKey))
+{
+    bridge::SchemeRequest request;
+    request.method = std::move(method);
+    request.uri = "ipc://localhost/" + command;
+    request.headers = { { "Content-Type", "application/json" }, { "Quarn-Invoke-Key", key }, { "Origin", std::string(kRemote) },
+        { "Quarn-Callback", "1" }, { "Quarn-Error", "2" } };
+    return request;
+}
+
+std::string bodyText(const bridge::SchemeResponse& response)
+{
+    return { response.body.begin(), response.body.end() };
+}
+
+TEST_F(DispatchTest, SchemeHandlerAnswersEveryCaseWithAccessControlHeadersLast)
+{
+    struct Case {
+        std::string method;
+        std::string command;
+        bool webviewExists;
+        int status;
+        std::string contentType;
+        std::string body;
+    };
+    const Case cases[] = {
+        { "OPTIONS", "anything", true, 200, "", "" },
+        { "GET", "x", true, 405, "text/plain", "only POST and OPTIONS are allowed" },
+        { "PUT", "x", true, 405, "text/plain", "only POST and OPTIONS are allowed" },
+        { "POST", "x", false, 500, "text/plain", "failed to acquire webview reference" },
+        { "POST", "plugin%3Awindow%7Cset_title", true, 200, "application/json", "\"Command plugin:window|set_title not allowed by ACL\"" },
+    };
+    for (const Case& c : cases) {
+        host.windows.clear();
+        if (c.webviewExists)
+            host.windows["main"] = "main";
+        std::vector<bridge::SchemeResponse> responses;
+        ipc->handleSchemeRequest("main", schemeRequest(c.method, c.command), [&](bridge::SchemeResponse r) { responses.push_back(std::move(r)); });
+        EXPECT_TRUE(responses.empty()) << "completed before reaching the main thread: " << c.method;
+        host.drain();
+        ASSERT_EQ(responses.size(), 1u) << c.method;
+        const auto& response = responses[0];
+        EXPECT_EQ(response.status, c.status) << c.method;
+        EXPECT_EQ(bodyText(response), c.body) << c.method;
+        const std::string* type = bridge::findHeader(response.headers, "Content-Type");
+        EXPECT_EQ(type ? *type : "", c.contentType) << c.method;
+        ASSERT_GE(response.headers.size(), 2u);
+        auto last = response.headers.end();
+        EXPECT_EQ(*(last - 2), (bridge::Header { "Access-Control-Allow-Origin", "*" }));
+        EXPECT_EQ(*(last - 1), (bridge::Header { "Access-Control-Expose-Headers", "Quarn-Response" }));
+    }
+
+    std::vector<bridge::SchemeResponse> responses;
+    auto collect = [&](bridge::SchemeResponse r) { responses.push_back(std::move(r)); };
+    ipc->handleSchemeRequest("main", schemeRequest("OPTIONS", "x"), collect);
+    auto broken = schemeRequest("POST", "x");
+    broken.headers.pop_back();
+    ipc->handleSchemeRequest("main", broken, collect);
+    ipc->handleSchemeRequest("main", schemeRequest("POST", "plugin%3Awindow%7Cset_title"), collect);
+    host.drain();
+    ASSERT_EQ(responses.size(), 3u);
+    EXPECT_EQ(bridge::findHeader(responses[0].headers, "Access-Control-Allow-Headers") != nullptr, true);
+    EXPECT_EQ(responses[0].headers.size(), 3u);
+    EXPECT_EQ(responses[1].status, 500);
+    EXPECT_EQ(bodyText(responses[1]), "missing Quarn-Error header");
+    EXPECT_EQ(*bridge::findHeader(responses[2].headers, "Quarn-Response"), "error");
+
+    // A wrong key: nothing at all, not even later.
+    ipc->handleSchemeRequest("main", schemeRequest("POST", "x", "wrong"), collect);
+    host.drain();
+    EXPECT_EQ(responses.size(), 3u);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST_F(DispatchTest, SchemeAnswersCompleteInTheOrderTheyAreProduced)
+{
+    build(Authority::AdmitAll);
+    std::vector<std::string> order;
+    ipc->handleSchemeRequest("main", schemeRequest("POST", "plugin%3Awindow%7Clater"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
+    ipc->handleSchemeRequest("main", schemeRequest("POST", "plugin%3Awindow%7Cnow"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
+    runtime.runAll();
+    EXPECT_TRUE(order.empty());
+    host.drain();
+    EXPECT_EQ(order, (std::vector<std::string> { "\"plugin:window|now\"", "\"plugin:window|later\"" }));
+}
+
+std::string message(std::string_view command, std::string_view key = kKey, bool blocked = false)
+{
+    json m = { { "cmd", command }, { "callback", 1 }, { "error", 2 }, { "payload", nullptr },
+        { "options", { { "headers", json::object() }, { "customProtocolIpcBlocked", blocked } } }, { "__QUARN_INVOKE_KEY__", key } };
+    return m.dump();
+}
+
+TEST_F(DispatchTest, MessageHandlerAnswersWithScripts)
+{
+    ipc->handleMessage("main", message("plugin:window|set_title"), std::string(kRemote));
+    ipc->handleMessage("main", "{\"cmd\":1}", std::string(kRemote));
+    ipc->handleMessage("main", message("x", "wrong"), std::string(kRemote));
+    host.windows.clear();
+    ipc->handleMessage("main", message("plugin:window|set_title"), std::string(kRemote));
+    host.drain();
+    ASSERT_EQ(host.scripts.size(), 2u);
+    EXPECT_EQ(host.scripts[0].second, "window.__QUARN_INTERNALS__.runCallback(2, \"Command plugin:window|set_title not allowed by ACL\")");
+    EXPECT_EQ(host.scripts[1].second, "console.error(\"JSON error: invalid type: integer `1`, expected a string at line 1 column 8\")");
+    EXPECT_EQ(logged.size(), 1u);
+}
+
+TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)
+{
+    build(Authority::AdmitAll);
+    // A large object from a command: parked and fetched when channels may be used, else a JSON.parse form.
+    class BigPlugin final : public bridge::Plugin {
+    public:
+        std::string_view name() const override { return "big"; }
+        bool invoke(std::string_view command, const InvokeRequest&, bridge::InvokeResolver& resolve) override
+        {
+            if (command == "raw")
+                resolve(InvokeResponse::okRaw({ 1, 2, 3 }));
+            else if (command == "broken")
+                resolve(InvokeResponse::okJson("1); alert(1"));
+            else
+                resolve(InvokeResponse::okJson("[\"" + std::string(20000, 'a') + "\"]"));
+            return true;
+        }
+    };
+    plugins->add(std::make_unique<BigPlugin>());
+
+    ipc->handleMessage("main", message("plugin:big|json"), std::string(kRemote));
+    ipc->handleMessage("main", message("plugin:big|json", kKey, true), std::string(kRemote));
+    ipc->handleMessage("main", message("plugin:big|raw"), std::string(kRemote));
+    ipc->handleMessage("main", message("plugin:big|raw", kKey, true), std::string(kRemote));
+    ipc->handleMessage("main", message("plugin:big|broken"), std::string(kRemote));
+    host.drain();
+    ASSERT_EQ(host.scripts.size(), 5u);
+    EXPECT_EQ(host.scripts[0].second, bridge::callbackFetchScript(0, 1));
+    EXPECT_EQ(cache->size(), 1u);
+    EXPECT_TRUE(host.scripts[1].second.starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('[\"aaa"));
+    EXPECT_EQ(host.scripts[2].second, "window.__QUARN_INTERNALS__.runCallback(1, new Uint8Array([1,2,3]).buffer)");
+    EXPECT_EQ(host.scripts[3].second, "window.__QUARN_INTERNALS__.runCallback(1, [1,2,3])");
+    EXPECT_EQ(host.scripts[4].second, "window.__QUARN_INTERNALS__.runCallback(2, \"the command answered with invalid JSON\")");
+
+    // The page's fetch of the parked answer: the payload once, then "data not found".
+    auto fetch = message("plugin:__QUARN_CHANNEL__|fetch");
+    auto withHeader = json::parse(fetch);
+    withHeader["options"]["headers"]["Quarn-Channel-Id"] = "0";
+    host.scripts.clear();
+    ipc->handleMessage("main", withHeader.dump(), std::string(kRemote));
+    ipc->handleMessage("main", withHeader.dump(), std::string(kRemote));
+    host.drain();
+    ASSERT_EQ(host.scripts.size(), 2u);
+    EXPECT_TRUE(host.scripts[0].second.starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('")) << "a fetch answer never uses a channel";
+    EXPECT_EQ(host.scripts[1].second, "window.__QUARN_INTERNALS__.runCallback(2, \"data not found\")");
+}
+
+TEST(CallbackScript, LargeContainersGoThroughJsonParse)
+{
+    auto ofSize = [](std::size_t size, char open, char close) {
+        std::string text(size, ' ');
+        text.front() = open;
+        text.back() = close;
+        return text;
+    };
+    std::string at = ofSize(10240, '[', ']');
+    std::string above = ofSize(10241, '[', ']');
+    EXPECT_EQ(bridge::callbackScript(7, at), "window.__QUARN_INTERNALS__.runCallback(7, " + at + ")");
+    EXPECT_EQ(bridge::callbackScript(7, above), "window.__QUARN_INTERNALS__.runCallback(7, JSON.parse('" + above + "'))");
+    EXPECT_EQ(bridge::callbackArgument(ofSize(10241, '{', '}')).substr(0, 13), "JSON.parse('{");
+
+    // Strings and other scalars stay literal whatever their length.
+    std::string longString = "\"" + std::string(20000, 'x') + "\"";
+    EXPECT_EQ(bridge::callbackArgument(longString), longString);
+
+    // Backslashes and single quotes are escaped inside the literal.
+    std::string quoted = "[\"it's \\\"" + std::string(10240, 'q') + "\"]";
+    EXPECT_EQ(bridge::callbackArgument(quoted), "JSON.parse('[\"it\\'s \\\\\"" + std::string(10240, 'q') + "\"]')");
+
+    // A form that would reach the engines' limit falls back to the JSON text (the limit is a parameter for the test).
+    std::string form = "JSON.parse('" + above + "')";
+    EXPECT_EQ(bridge::callbackArgument(above, form.size() + 1), form);
+    EXPECT_EQ(bridge::callbackArgument(above, form.size()), above);
+    EXPECT_EQ(bridge::kJsonParseFormLimit, 1073741822u);
+}
+
+TEST(SchemeResponder, EncodesEachKindOfAnswer)
+{
+    auto ok = bridge::schemeResponseFor(InvokeResponse::okJson("{\"a\":1}"));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.headers, (std::vector<bridge::Header> { { "Quarn-Response", "ok" }, { "Content-Type", "application/json" } }));
+    EXPECT_EQ(bodyText(ok), "{\"a\":1}");
+
+    auto raw = bridge::schemeResponseFor(InvokeResponse::okRaw({ 0, 1 }));
+    EXPECT_EQ(*bridge::findHeader(raw.headers, "Content-Type"), "application/octet-stream");
+    EXPECT_EQ(raw.body, (std::vector<std::uint8_t> { 0, 1 }));
+
+    auto error = bridge::schemeResponseFor(InvokeResponse::fail("plugin x not found"));
+    EXPECT_EQ(error.status, 200);
+    EXPECT_EQ(*bridge::findHeader(error.headers, "Quarn-Response"), "error");
+    EXPECT_EQ(bodyText(error), "\"plugin x not found\"");
+}
+
+} // namespace
