@@ -24,7 +24,10 @@ const char* __ubsan_default_options()
 
 const char* __tsan_default_options()
 {
-    return "halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=" BRENVO_SANITIZER_DIR "/tsan.supp";
+    // GDK leaves its global lock at start-up without having taken it; a lock-misuse report that no suppression
+    // entry matches, so lock-misuse reports are off (races and deadlocks are still reported).
+    return "halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:report_mutex_bugs=0"
+           ":suppressions=" BRENVO_SANITIZER_DIR "/tsan.supp";
 }
 
 } // extern "C"
