@@ -1,22 +1,84 @@
 #include "bridge/page_scripts.h"
 
 #include "bridge/plugin.h"
+#include "bridge/template.h"
 #include "bridge_scripts.h"
+#include "config/permission_authority.h"
 
-// FIXME: placeholder until the bridge scripts land.
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+
 namespace bridge {
 
-std::string fillIpcScript(std::string_view)
+namespace {
+
+constexpr std::string_view kOsName = "linux";
+
+// The templates are ours and fixed at build time: a fill that fails is a broken build, not a run-time error.
+std::string mustFill(std::string_view source, std::initializer_list<Fill> fills)
 {
-    return {};
+    auto filled = fillTemplate(source, std::span<const Fill>(fills.begin(), fills.size()));
+    if (auto* error = std::get_if<TemplateError>(&filled)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        std::abort();
+    }
+    return std::get<std::string>(std::move(filled));
 }
 
-std::vector<PageScript> pageScripts(const config::AppConfig&, const config::WindowConfig&, std::string_view,
-    std::string_view, std::string_view, const PluginRegistry& plugins)
+std::string_view patternName(config::IpcPattern pattern)
 {
-    std::vector<PageScript> scripts { { std::string(scripts::base), true } };
-    for (auto& script : plugins.initializationScripts())
+    switch (pattern) {
+    case config::IpcPattern::Brownfield:
+        return "brownfield";
+    }
+    return "brownfield";
+}
+
+std::string initializationBundle(const config::AppConfig& app, const config::WindowConfig& window)
+{
+    const nlohmann::json pattern = { { "pattern", patternName(app.security.pattern) } };
+    return mustFill(scripts::initialization_bundle, {
+        rawFill("freeze_prototype", app.security.freezePrototype ? std::string(scripts::freeze_prototype) : std::string()),
+        rawFill("pattern_script", mustFill(scripts::pattern, { templateFill("pattern", pattern) })),
+        rawFill("ipc_script", mustFill(scripts::dispatcher, { templateFill("isolation_origin", "") })),
+        rawFill("core_script", mustFill(scripts::core, {
+            templateFill("os_name", kOsName),
+            templateFill("protocol_scheme", window.useHttpsScheme ? "https" : "http"),
+        })),
+        rawFill("event_initialization_script", std::string(scripts::event_initialization)),
+    });
+}
+
+} // namespace
+
+std::string fillIpcScript(std::string_view invokeKey)
+{
+    return mustFill(scripts::ipc, {
+        rawFill("process_ipc_message_fn", std::string(scripts::process_ipc_message)),
+        templateFill("os_name", kOsName),
+        templateFill("fetch_channel_data_command", config::kChannelFetchCommand),
+        templateFill("invoke_key", invokeKey),
+    });
+}
+
+std::vector<PageScript> pageScripts(const config::AppConfig& app, const config::WindowConfig& window, std::string_view ipcScript,
+    std::string_view windowLabel, std::string_view webviewLabel, const PluginRegistry& plugins)
+{
+    // Top-level frame only: a sub-frame may hold any origin, and must not get the invoke key.
+    std::vector<PageScript> scripts;
+    scripts.push_back({ std::string(scripts::base), true });
+    scripts.push_back({ std::string(ipcScript), true });
+    scripts.push_back({ mustFill(scripts::metadata, {
+                            templateFill("window_label", windowLabel),
+                            templateFill("webview_label", webviewLabel),
+                        }),
+        true });
+    scripts.push_back({ initializationBundle(app, window), true });
+    for (const std::string& script : plugins.initializationScripts())
         scripts.push_back({ "(function () { " + script + " })();", true });
+    if (window.zoomHotkeysEnabled)
+        scripts.push_back({ mustFill(scripts::zoom_hotkey, { templateFill("os_name", kOsName) }), true });
     return scripts;
 }
 

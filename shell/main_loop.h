@@ -27,6 +27,8 @@ public:
     /// Builds a window, registers it and raises "quarn://window-created".
     Window& createWindow(const config::WindowConfig&);
     Window* findWindow(std::string_view label) const;
+    /// Hands an event to the event machinery. Main thread.
+    void emit(const bridge::EmittedEvent& event) { m_emit(event); }
     const std::map<std::uint32_t, std::unique_ptr<Window>>& windows() const { return m_windows; }
     bool isWayland() const { return m_isWayland; }
     GtkApplication* application() const { return m_application; }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/page_scripts.h"
@@ -32,6 +33,7 @@ struct WebviewAttributes {
     bool javascriptDisabled = false;
     bool dragDropEnabled = true;
     std::optional<std::string> proxyUrl;
+    std::optional<std::string> extensionsDirectory;
     bool zoomHotkeysEnabled = false;
     bool visible = true;
     bool focused = true;
@@ -39,6 +41,11 @@ struct WebviewAttributes {
     std::vector<CustomScheme> schemes;
     /// Each string posted to the "ipc" message handler, with the view's current URL.
     std::function<void(std::string message, std::string pageUrl)> onIpcMessage;
+    /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
+    std::function<bool(const std::string& url)> navigationCheck;
+    enum class PageLoad { Started, Finished };
+    /// Told when the top frame starts and finishes loading a page.
+    std::function<void(PageLoad, const std::string& url)> onPageLoad;
 };
 
 /// Builds the view, puts it into the window's content box and starts loading. Returns the web view id.
@@ -47,7 +54,13 @@ std::uint64_t createWebview(Window&, const WebviewAttributes&, const std::string
 /// Runs script in the view's top frame, fire-and-forget; queued until the first commit. Main thread only.
 void evaluateScript(std::uint64_t webviewId, const std::string& script);
 
-/// Whether the web view still exists.
+/// Whether the web view still exists. Main thread only, like the lookups below.
 bool webviewExists(std::uint64_t webviewId);
+
+std::optional<std::uint64_t> webviewIdByLabel(std::string_view label);
+std::optional<std::string> webviewLabel(std::uint64_t webviewId);
+std::optional<std::string> webviewWindowLabel(std::uint64_t webviewId);
+/// The URL the view shows now (it changes with every navigation).
+std::optional<std::string> webviewUrl(std::uint64_t webviewId);
 
 } // namespace shell

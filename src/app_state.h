@@ -4,6 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "bridge/channel.h"
+#include "bridge/dispatch.h"
+#include "bridge/event_listeners.h"
+#include "bridge/ipc_handler.h"
 #include "bridge/plugin.h"
 #include "config/app_config.h"
 #include "config/permission_authority.h"
@@ -17,6 +21,13 @@ struct AppState {
     std::string invokeKey;
     std::string ipcScript;
     bridge::PluginRegistry plugins;
+    std::shared_ptr<bridge::ChannelDataCache> channels;
+    bridge::EventListeners listeners;
+    // The invoke path, built once the plugins are initialised.
+    std::unique_ptr<bridge::TaskRuntime> runtime;
+    std::unique_ptr<bridge::WebviewHost> host;
+    std::unique_ptr<bridge::Dispatcher> dispatcher;
+    std::unique_ptr<bridge::IpcHandler> ipc;
 };
 
 } // namespace app

@@ -5,8 +5,12 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "config/default_icon.h"
+#include "shell/asset_scheme.h"
 #include "shell/main_loop.h"
+#include "shell/web_origin.h"
+#include "shell/task_runtime.h"
 #include "shell/web_view.h"
+#include "shell/webview_host.h"
 #include "src/app_state.h"
 #include "src/process.h"
 
@@ -73,6 +77,21 @@ shell::WebviewAttributes webviewAttributes(const AppState& state, const config::
     attributes.visible = window.visible;
     attributes.focused = window.focus;
     attributes.initializationScripts = bridge::pageScripts(state.config, window, state.ipcScript, window.label, window.label, state.plugins);
+    // The program's own files; answers name the origin of the page that asked.
+    attributes.schemes.push_back({ "quarn",
+        [origin = shell::windowOrigin(window.url.value), &state](std::uint64_t, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+            respond(shell::serveAsset(request, origin, state.config.security, config::embeddedAssets()));
+        } });
+    // The invoke protocol's two entry points, both bound to this web view's label.
+    attributes.schemes.push_back({ "ipc",
+        [&state, label = window.label](std::uint64_t, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+            state.ipc->handleSchemeRequest(label, request, std::move(respond));
+        } });
+    attributes.onIpcMessage = [&state, label = window.label](std::string message, std::string pageUrl) {
+        state.ipc->handleMessage(label, message, std::move(pageUrl));
+    };
+    // No plugin refuses a navigation.
+    attributes.navigationCheck = [](const std::string&) { return true; };
     return attributes;
 }
 
@@ -111,24 +130,50 @@ int run(int argc, char** argv)
 
     // 7, 8. Core plugins, then the channel plugin.
     bridge::registerCorePlugins(state->plugins);
-    state->plugins.add(std::make_unique<bridge::ChannelPlugin>(std::make_shared<bridge::ChannelDataCache>()));
+    state->channels = std::make_shared<bridge::ChannelDataCache>();
+    state->plugins.add(std::make_unique<bridge::ChannelPlugin>(state->channels));
 
     // 9. Initialise them in order.
     if (auto error = state->plugins.initializeAll(state->config.plugins))
         fatal("erro ao iniciar o Brenvo: " + error->message());
 
-    shell::MainLoop loop([](const bridge::EmittedEvent&) { });
+    state->runtime = std::make_unique<shell::ThreadPoolRuntime>();
+    state->host = std::make_unique<shell::WebviewHost>();
+    state->dispatcher = std::make_unique<bridge::Dispatcher>(bridge::DispatcherSetup {
+        .invokeKey = state->invokeKey,
+        .authorize = bridge::authorizerFor(*state->authority),
+        .classifyOrigin = bridge::originClassifierFor(state->config, { "quarn", "ipc" }),
+        .plugins = &state->plugins,
+        .runtime = state->runtime.get(),
+        .log = {},
+        .appHandler = {},
+    });
+    state->ipc = std::make_unique<bridge::IpcHandler>(*state->dispatcher, state->channels, *state->host);
+
+    // Window events reach only the pages that listen for them.
+    shell::MainLoop loop([state](const bridge::EmittedEvent& event) {
+        state->listeners.deliver(event, [&](const std::string& webviewLabel, std::string script) {
+            state->host->evaluateScript(webviewLabel, script);
+        });
+    });
+    loop.hasWindowListener = [state](const std::string& windowLabel, const std::string& event) {
+        return state->listeners.hasListener(event, { bridge::EventScope::Kind::WindowTarget, windowLabel });
+    };
 
     // 10. The loop; the configured windows are built at its ready event.
-    return loop.run([state](shell::MainLoop& loop) {
+    int status = loop.run([state](shell::MainLoop& loop) {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
         for (const config::WindowConfig& definition : state->config.windows) {
             if (!definition.create)
                 continue;
             shell::Window& window = loop.createWindow(definition);
             shell::createWebview(window, webviewAttributes(*state, definition), state->config.identifier);
+            window.webviewLabels().push_back(definition.label);
+            loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
         }
     });
+    state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });
+    return status;
 }
 
 } // namespace app

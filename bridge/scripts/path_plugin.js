@@ -1,3 +1,1 @@
-Object.defineProperty(window.__QUARN_INTERNALS__.plugins, 'path', {
-  value: { sep: __TEMPLATE_sep__, delimiter: __TEMPLATE_delimiter__ }, enumerable: true, writable: true, configurable: true
-});
+window.__QUARN_INTERNALS__.plugins.path = { sep: __TEMPLATE_sep__, delimiter: __TEMPLATE_delimiter__ };

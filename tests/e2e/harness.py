@@ -273,3 +273,31 @@ def pixel(path, x, y):
     out = subprocess.run(["convert", path, "-format", f"%[hex:p{{{x},{y}}}]", "info:"], check=True,
                          capture_output=True, text=True).stdout.strip()
     return "#" + out[:6].upper()
+
+
+def wait_for_pixel(display, window_id, x, y, colour, path, timeout=20):
+    """Screenshots the window until the pixel has that '#RRGGBB' colour; returns the last colour seen."""
+    deadline = time.monotonic() + timeout
+    seen = None
+    while time.monotonic() < deadline:
+        screenshot(display, path, window_id)
+        seen = pixel(path, x, y)
+        if seen == colour:
+            break
+        time.sleep(0.1)
+    return seen
+
+
+def xdotool(display, *args):
+    """Real X input through the XTest extension."""
+    subprocess.run(["xdotool", *map(str, args)], check=True, env={**os.environ, "DISPLAY": display.name},
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def write_user_dirs(home, download_dir):
+    """The test HOME's XDG user directories: only DOWNLOAD, as a path relative to HOME or absolute."""
+    config = os.path.join(home, ".config")
+    os.makedirs(config, exist_ok=True)
+    value = download_dir if os.path.isabs(download_dir) else "$HOME/" + download_dir
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write(f'XDG_DOWNLOAD_DIR="{value}"\n')

@@ -133,7 +133,8 @@ def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch,
 
     # HTTPS: the bundle's TLS backend, not the host's.
     assert f"{appdir}/usr/lib/x86_64-linux-gnu/gio/modules/libgiognutls.so" in network
-    assert HOST_LIB + "gio/modules/libgiognutls.so" not in network
+    # No host GIO module (dconf, GVFS, proxy), built against another GLib, is loaded.
+    assert not [path for path in web | network if path.startswith(HOST_LIB + "gio/modules/")]
 
     # Media: the tone ran on the bundle's GStreamer and plugins, and the web process survived it.
     assert report.get("audio") == "ended", report

@@ -1,0 +1,2 @@
+// Pages cannot then add members that every object would inherit.
+Object.freeze(Object.prototype);

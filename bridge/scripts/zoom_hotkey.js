@@ -1,0 +1,41 @@
+{
+  const osName = __TEMPLATE_os_name__;
+  const step = 0.2;
+  const smallest = 0.2;
+  const largest = 10;
+  // Per page load; never snapped to a grid, so repeated steps carry the usual floating-point drift.
+  let level = 1;
+
+  const modifierHeld = (event) => (osName === 'macos' ? event.metaKey : event.ctrlKey);
+  const apply = () => {
+    level = Math.min(Math.max(level, smallest), largest);
+    window.__QUARN_INTERNALS__.invoke('plugin:webview|set_webview_zoom', { value: level });
+  };
+
+  window.addEventListener('keydown', (event) => {
+    if (!modifierHeld(event)) return;
+    switch (event.key) {
+      case '-':
+        level -= step;
+        break;
+      case '=':
+      case '+':
+        level += step;
+        break;
+      case '0':
+        level = 1;
+        break;
+      default:
+        return;
+    }
+    apply();
+  });
+
+  // Not passive: the engine would otherwise scroll or zoom the page as well.
+  window.addEventListener('mousewheel', (event) => {
+    if (!modifierHeld(event)) return;
+    event.preventDefault();
+    level += event.deltaY < 0 ? step : -step;
+    apply();
+  }, { passive: false });
+}

@@ -1,0 +1,143 @@
+#include "shell/uri_scheme.h"
+
+#include "shell/main_thread.h"
+#include "shell/scheme_conversion.h"
+
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <cassert>
+
+namespace shell {
+
+namespace {
+
+using Handler = decltype(CustomScheme::handler);
+
+constexpr gsize kBodyChunk = 1024;
+constexpr int kAnswerPriority = 200;
+
+// A scheme request kept alive until its answer has been handed to the engine.
+struct PendingRequest {
+    explicit PendingRequest(WebKitURISchemeRequest* request)
+        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
+    {
+    }
+    ~PendingRequest()
+    {
+        // The last owner may be a worker thread; the engine object is only released on the main thread.
+        if (isMainThread())
+            g_object_unref(request);
+        else
+            runOnMainThread([request = request] { g_object_unref(request); }, kAnswerPriority);
+    }
+    WebKitURISchemeRequest* request;
+    std::atomic_flag isAnswered;
+};
+
+void fail(WebKitURISchemeRequest* request, GQuark domain, const char* message)
+{
+    GErrorPtr error(g_error_new_literal(domain, 0, message));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+std::vector<bridge::Header> requestHeaders(WebKitURISchemeRequest* request)
+{
+    std::vector<bridge::Header> headers;
+    SoupMessageHeaders* soupHeaders = webkit_uri_scheme_request_get_http_headers(request);
+    if (!soupHeaders)
+        return headers;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soupHeaders);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+        headers.push_back({ name, value ? value : "" });
+    return headers;
+}
+
+// A read error ends the body at what was read: the handler decides what a short body means.
+std::vector<std::uint8_t> requestBody(WebKitURISchemeRequest* request)
+{
+    std::vector<std::uint8_t> body;
+    auto stream = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream)
+        return body;
+    std::uint8_t chunk[kBodyChunk];
+    while (true) {
+        GError* rawError = nullptr;
+        gssize count = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, &rawError);
+        GErrorPtr error(rawError);
+        if (count <= 0)
+            break;
+        body.insert(body.end(), chunk, chunk + count);
+    }
+    return body;
+}
+
+void finish(WebKitURISchemeRequest* request, bridge::SchemeResponse response)
+{
+    const EngineResponse parts = engineResponse(response);
+    // The body is handed over as one buffer, without a copy.
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    const gsize length = body->size();
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
+    auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+
+    auto answer = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
+    webkit_uri_scheme_response_set_status(answer.get(), guint(parts.status), nullptr);
+    if (parts.contentType)
+        webkit_uri_scheme_response_set_content_type(answer.get(), parts.contentType->c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& header : parts.headers)
+        soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers); // takes the header list
+    webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
+{
+    const Handler& handler = *static_cast<const Handler*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri) {
+        fail(request, G_FILE_ERROR, "Could not get uri.");
+        return;
+    }
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    auto built = buildSchemeRequest(method ? method : "GET", uri, requestHeaders(request), requestBody(request));
+    if (!built) {
+        fail(request, G_URI_ERROR, "Internal server error: could not create request.");
+        return;
+    }
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    built->webviewId = view ? std::uint64_t(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), "webview_id"))) : 0;
+
+    auto pending = std::make_shared<PendingRequest>(request);
+    bridge::SchemeResponder responder = [pending](bridge::SchemeResponse response) {
+        if (pending->isAnswered.test_and_set())
+            return;
+        runOnMainThread([pending, response = std::move(response)]() mutable { finish(pending->request, std::move(response)); },
+            kAnswerPriority);
+    };
+    const std::uint64_t webviewId = built->webviewId;
+    handler(webviewId, std::move(*built), std::move(responder));
+}
+
+} // namespace
+
+void registerCustomSchemes(WebContextEntry& entry, const std::vector<CustomScheme>& schemes)
+{
+    assert(isMainThread());
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(entry.context.get());
+    for (const CustomScheme& scheme : schemes) {
+        // A context shared by several views keeps the handler of the first view that registered the name.
+        if (!scheme.handler || !entry.schemes.insert(scheme.name).second)
+            continue;
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
+        webkit_web_context_register_uri_scheme(entry.context.get(), scheme.name.c_str(), onSchemeRequest, new Handler(scheme.handler),
+            +[](gpointer data) { delete static_cast<Handler*>(data); });
+    }
+}
+
+} // namespace shell

@@ -1,0 +1,129 @@
+#include "shell/web_context.h"
+
+#include "config/app_config.h"
+#include "shell/data_directory.h"
+#include "shell/downloads.h"
+#include "shell/main_thread.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+
+namespace shell {
+
+namespace {
+
+// The registry key is the data directory, or absent for the engine's default storage.
+std::map<std::optional<std::string>, std::shared_ptr<WebContextEntry>>& registry()
+{
+    static std::map<std::optional<std::string>, std::shared_ptr<WebContextEntry>> contexts;
+    return contexts;
+}
+
+bool s_didCreateContext = false;
+
+std::optional<std::string_view> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) noexcept
+{
+    const config::PackageInfo package = config::packageInfo();
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Brenvo");
+    webkit_application_info_set_version(info, package.version.major, package.version.minor, package.version.patch);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+}
+
+GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& dataDirectory)
+{
+    if (!dataDirectory)
+        return GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-cache-directory", dataDirectory->c_str(), "base-data-directory", dataDirectory->c_str(), nullptr));
+    const std::string cookies = *dataDirectory + "/cookies";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+    return GRef<WebKitWebContext>::adopt(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+}
+
+} // namespace
+
+std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier)
+{
+    std::optional<std::string> directory = configured;
+    if (!directory) {
+        const char* home = g_get_home_dir();
+        directory = defaultDataDirectory(identifier, environment("XDG_DATA_HOME"), home ? std::optional<std::string_view>(home) : std::nullopt);
+    }
+    if (!directory)
+        return std::nullopt;
+    // The directory holds the login cookies of the till: private to the user when the program makes it.
+    if (g_mkdir_with_parents(directory->c_str(), 0700) != 0)
+        return std::nullopt;
+    struct stat info;
+    if (::stat(directory->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return directory;
+}
+
+std::shared_ptr<WebContextEntry> acquireWebContext(const WebContextOptions& options, const std::string& webviewLabel)
+{
+    assert(isMainThread());
+    if (!options.incognito) {
+        auto found = registry().find(options.dataDirectory);
+        if (found != registry().end()) {
+            found->second->webviewLabels.insert(webviewLabel);
+            return found->second;
+        }
+    }
+
+    auto entry = std::make_shared<WebContextEntry>();
+    entry->isEphemeral = options.incognito;
+    entry->dataDirectory = options.incognito ? std::nullopt : options.dataDirectory;
+    entry->context = options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
+                                       : newPersistentContext(options.dataDirectory);
+    entry->webviewLabels.insert(webviewLabel);
+
+    // Automation hands the whole browser to a driver: only on request, and only for the first context.
+    const char* automation = std::getenv("QUARN_WEBVIEW_AUTOMATION");
+    entry->isAutomationAllowed = !s_didCreateContext && automation && std::strcmp(automation, "true") == 0;
+    s_didCreateContext = true;
+    webkit_web_context_set_automation_allowed(entry->context.get(), entry->isAutomationAllowed);
+    if (entry->isAutomationAllowed)
+        g_signal_connect(entry->context.get(), "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
+
+    if (options.proxyUrl) {
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.proxyUrl->c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(entry->context.get()),
+            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
+    }
+    if (options.extensionsDirectory)
+        webkit_web_context_set_web_extensions_directory(entry->context.get(), options.extensionsDirectory->c_str());
+
+    watchDownloads(entry->context.get());
+
+    if (!entry->isEphemeral)
+        registry().emplace(entry->dataDirectory, entry);
+    return entry;
+}
+
+void releaseWebContext(const std::shared_ptr<WebContextEntry>& entry, const std::string& webviewLabel)
+{
+    assert(isMainThread());
+    entry->webviewLabels.erase(webviewLabel);
+    if (!entry->webviewLabels.empty() || entry->isEphemeral)
+        return;
+    auto found = registry().find(entry->dataDirectory);
+    if (found != registry().end() && found->second == entry)
+        registry().erase(found);
+}
+
+} // namespace shell

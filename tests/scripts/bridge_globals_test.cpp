@@ -1,0 +1,269 @@
+// The page globals and bridge members as a page sees them.
+#include "js_page.h"
+
+#include "bridge/js_value.h"
+#include "bridge/template.h"
+#include "bridge_scripts.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using scripts_test::bridgedPage;
+using scripts_test::JsPage;
+using scripts_test::kTestKey;
+using scripts_test::mainWindowScripts;
+
+constexpr std::string_view kLocked = R"({"writable":false,"enumerable":false,"configurable":false})";
+constexpr std::string_view kOrdinary = R"({"writable":true,"enumerable":true,"configurable":true})";
+
+std::string kindOf(JsPage& page, std::string_view owner, std::string_view name)
+{
+    return page.json("(() => { const d = Object.getOwnPropertyDescriptor(" + std::string(owner) + ", '" + std::string(name)
+        + "'); return d && { writable: d.writable, enumerable: d.enumerable, configurable: d.configurable }; })()");
+}
+
+TEST(BridgeGlobals, EveryGlobalAndMemberHasItsPropertyKind)
+{
+    auto page = bridgedPage();
+    for (std::string_view global : { "ipc", "isQuarn", "__QUARN_INTERNALS__", "__internal_unstable_listeners_function_id__",
+             "__QUARN_EVENT_PLUGIN_INTERNALS__" })
+        EXPECT_EQ(kindOf(*page, "window", global), kLocked) << global;
+    for (std::string_view member : { "postMessage", "metadata", "__QUARN_PATTERN__", "ipc", "convertFileSrc", "transformCallback",
+             "unregisterCallback", "runCallback", "callbacks", "invoke" })
+        EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__", member), kLocked) << member;
+    EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__", "plugins"), kOrdinary);
+    EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__.plugins", "path"), kOrdinary);
+    EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__.plugins.path", "sep"), kOrdinary);
+    EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__.plugins.path", "delimiter"), kOrdinary);
+
+    EXPECT_EQ(page->json("window.isQuarn"), "true");
+    EXPECT_EQ(page->json("window.__QUARN_INTERNALS__.plugins.path"), R"({"sep":"/","delimiter":":"})");
+    EXPECT_EQ(page->json("window.__QUARN_INTERNALS__.metadata"), R"({"currentWindow":{"label":"main"},"currentWebview":{"label":"main"}})");
+    EXPECT_EQ(page->json("window.__QUARN_INTERNALS__.callbacks instanceof Map"), "true");
+    EXPECT_EQ(page->json("Object.isFrozen(window.__QUARN_INTERNALS__.ipc)"), "true");
+    EXPECT_EQ(page->json("Object.keys(window.__QUARN_EVENT_PLUGIN_INTERNALS__)"), R"(["unregisterListener"])");
+    // Nothing but the bridge's own names reaches the global object.
+    EXPECT_EQ(page->json("['osName', 'invokeKey', 'callbacks', 'invoke', 'pattern', 'attribute'].filter((n) => n in window)"), "[]");
+}
+
+TEST(BridgeGlobals, APageCannotReplaceTheBridgeOrItsMembers)
+{
+    auto page = bridgedPage();
+    page->run("window.__QUARN_INTERNALS__ = {}; window.__QUARN_INTERNALS__.invoke = null; window.isQuarn = false;");
+    EXPECT_EQ(page->json("typeof window.__QUARN_INTERNALS__.invoke"), "\"function\"");
+    EXPECT_EQ(page->json("window.isQuarn"), "true");
+    EXPECT_TRUE(page->exception("Object.defineProperty(window, '__QUARN_INTERNALS__', { value: {} })"));
+    EXPECT_TRUE(page->exception("'use strict'; window.__QUARN_INTERNALS__.postMessage = () => {}"));
+}
+
+TEST(BridgeGlobals, BaseScriptKeepsABridgeThatIsAlreadyThere)
+{
+    JsPage page;
+    page.run("Object.defineProperty(window, '__QUARN_INTERNALS__', { value: { plugins: { mine: 1 } } })");
+    page.run(bridge::scripts::base);
+    EXPECT_EQ(page.json("window.__QUARN_INTERNALS__.plugins"), R"({"mine":1})");
+}
+
+TEST(BridgeGlobals, PatternIsDeepFrozen)
+{
+    auto page = bridgedPage();
+    EXPECT_EQ(page->json("window.__QUARN_INTERNALS__.__QUARN_PATTERN__"), R"({"pattern":"brownfield"})");
+    EXPECT_EQ(page->json("Object.isFrozen(window.__QUARN_INTERNALS__.__QUARN_PATTERN__)"), "true");
+
+    // A nested pattern object is frozen all the way down.
+    JsPage nested;
+    nested.run(bridge::scripts::base);
+    const bridge::Fill fills[] = { bridge::templateFill("pattern", { { "pattern", "x" }, { "inner", { { "deeper", { 1, 2 } } } } }) };
+    nested.run(std::get<std::string>(bridge::fillTemplate(bridge::scripts::pattern, fills)));
+    EXPECT_EQ(nested.json("(() => { const p = window.__QUARN_INTERNALS__.__QUARN_PATTERN__;"
+                          " return [p, p.inner, p.inner.deeper].map(Object.isFrozen); })()"),
+        "[true,true,true]");
+}
+
+TEST(BridgeGlobals, FreezePrototypeOnlyWhenTheSettingIsOn)
+{
+    auto off = bridgedPage();
+    EXPECT_EQ(off->json("Object.isFrozen(Object.prototype)"), "false");
+
+    config::AppConfig app = config::buildAppConfig();
+    app.security.freezePrototype = true;
+    JsPage on;
+    on.load(mainWindowScripts(kTestKey, app));
+    EXPECT_EQ(on.json("Object.isFrozen(Object.prototype)"), "true");
+    EXPECT_EQ(on.json("typeof window.__QUARN_INTERNALS__.invoke"), "\"function\"");
+}
+
+TEST(BridgeGlobals, ScriptsComeInInjectionOrderWithEveryPlaceholderFilled)
+{
+    auto scripts = mainWindowScripts();
+    // base, IPC, metadata, bundle, then path, event and window plugin scripts; no zoom script for the main window.
+    ASSERT_EQ(scripts.size(), 7u);
+    EXPECT_EQ(scripts[0].source, bridge::scripts::base);
+    EXPECT_EQ(scripts[1].source, bridge::fillIpcScript(kTestKey));
+    EXPECT_NE(scripts[2].source.find("'metadata'"), std::string::npos);
+    EXPECT_EQ(scripts[3].source.rfind("(function () {", 0), 0u);
+    EXPECT_NE(scripts[4].source.find("plugins.path"), std::string::npos);
+    EXPECT_NE(scripts[5].source.find("__QUARN_EVENT_PLUGIN_INTERNALS__"), std::string::npos);
+    EXPECT_NE(scripts[6].source.find("data-quarn-drag-region"), std::string::npos);
+    for (std::size_t i = 4; i < 7; ++i) {
+        EXPECT_EQ(scripts[i].source.rfind("(function () { ", 0), 0u);
+        EXPECT_TRUE(scripts[i].source.ends_with(" })();"));
+    }
+    for (const auto& script : scripts) {
+        EXPECT_EQ(script.source.find("__TEMPLATE_"), std::string::npos) << script.source.substr(0, 80);
+        EXPECT_EQ(script.source.find("__RAW_"), std::string::npos) << script.source.substr(0, 80);
+    }
+    // The bundle's pieces: pattern, dispatcher, core, event initialization.
+    const std::string& bundle = scripts[3].source;
+    auto pattern = bundle.find("'__QUARN_PATTERN__'");
+    auto dispatcher = bundle.find("'ipc'");
+    auto core = bundle.find("'invoke'");
+    auto events = bundle.find("'__internal_unstable_listeners_function_id__'");
+    EXPECT_LT(pattern, dispatcher);
+    EXPECT_LT(dispatcher, core);
+    EXPECT_LT(core, events);
+    EXPECT_NE(events, std::string::npos);
+
+    config::WindowConfig zooming = config::mainWindowConfig();
+    zooming.zoomHotkeysEnabled = true;
+    auto withZoom = mainWindowScripts(kTestKey, config::buildAppConfig(), zooming);
+    ASSERT_EQ(withZoom.size(), 8u);
+    EXPECT_NE(withZoom.back().source.find("set_webview_zoom"), std::string::npos);
+}
+
+TEST(BridgeGlobals, FilledIpcScriptHoldsTheKeyOnceAndNoPlaceholder)
+{
+    std::string script = bridge::fillIpcScript(kTestKey);
+    EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos);
+    EXPECT_EQ(script.find("__RAW_"), std::string::npos);
+    auto at = script.find(kTestKey);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(script.find(kTestKey, at + 1), std::string::npos);
+    EXPECT_NE(script.find(bridge::jsValue("linux")), std::string::npos);
+    EXPECT_NE(script.find(bridge::jsValue("plugin:__QUARN_CHANNEL__|fetch")), std::string::npos);
+}
+
+// Function.prototype.toString of every function reachable from the bridge, the callbacks included.
+constexpr std::string_view kReachableSources = R"js((() => {
+  const toString = Function.prototype.toString;
+  const seen = new Set();
+  const sources = [];
+  const visit = (value) => {
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function') || seen.has(value)) return;
+    seen.add(value);
+    if (typeof value === 'function') sources.push(toString.call(value));
+    if (value instanceof Map) for (const [k, v] of value) { visit(k); visit(v); }
+    for (const name of Reflect.ownKeys(value)) {
+      const d = Object.getOwnPropertyDescriptor(value, name);
+      visit(d.value); visit(d.get); visit(d.set);
+    }
+    visit(Object.getPrototypeOf(value));
+  };
+  window.__QUARN_INTERNALS__.transformCallback(() => 1);
+  window.__QUARN_INTERNALS__.invoke('plugin:app|version');
+  ['__QUARN_INTERNALS__', '__QUARN_EVENT_PLUGIN_INTERNALS__', '__internal_unstable_listeners_function_id__', 'ipc',
+   ...Object.keys(window.__test.documentListeners), ...Object.keys(window.__test.listeners)]
+    .forEach((name) => visit(window[name]));
+  for (const table of [window.__test.documentListeners, window.__test.listeners]) visit(table);
+  return sources;
+})())js";
+
+TEST(BridgeGlobals, NoReachableFunctionShowsTheKeyInItsSource)
+{
+    config::WindowConfig zooming = config::mainWindowConfig();
+    zooming.zoomHotkeysEnabled = true;
+    JsPage page;
+    page.load(mainWindowScripts(kTestKey, config::buildAppConfig(), zooming));
+    auto sources = nlohmann::json::parse(page.json(kReachableSources));
+    // Enough functions to mean something: the bridge members, the callbacks and the listeners.
+    EXPECT_GT(sources.size(), 20u);
+    bool sawPostMessage = false;
+    for (const auto& source : sources) {
+        std::string text = source.get<std::string>();
+        EXPECT_EQ(text.find(kTestKey), std::string::npos) << text;
+        EXPECT_EQ(text.find("invokeKey ="), std::string::npos) << text;
+        sawPostMessage = sawPostMessage || text.find("sendByCustomProtocol") != std::string::npos;
+    }
+    EXPECT_TRUE(sawPostMessage);
+}
+
+TEST(BridgeGlobals, HostileTextsSurviveTheJsValueRoundTrip)
+{
+    const std::string texts[] = {
+        "it's \"quoted\"",
+        "back\\slash \\\\ and \\'",
+        "line\nbreak\r\ttab\u2028\u2029",
+        "</script><script>alert('gotcha')</script>",
+        "ç ã — 日本 😀",
+        std::string("nul\0byte", 8),
+        "')); alert(1); (('",
+    };
+    JsPage page;
+    page.run("window.roundTrip = []");
+    for (const std::string& text : texts) {
+        page.run("window.roundTrip.push(" + bridge::jsValue(text) + ")");
+    }
+    auto back = nlohmann::json::parse(page.json("window.roundTrip"));
+    ASSERT_EQ(back.size(), std::size(texts));
+    for (std::size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(back[i].get<std::string>(), texts[i]);
+
+    // The same texts as labels, through the metadata template.
+    for (const std::string& text : texts) {
+        bridge::PluginRegistry plugins;
+        auto scripts = bridge::pageScripts(config::buildAppConfig(), config::mainWindowConfig(), bridge::fillIpcScript(kTestKey), text,
+            text + "!", plugins);
+        JsPage labelled;
+        labelled.load(scripts);
+        auto metadata = nlohmann::json::parse(labelled.json("window.__QUARN_INTERNALS__.metadata"));
+        EXPECT_EQ(metadata["currentWindow"]["label"], text);
+        EXPECT_EQ(metadata["currentWebview"]["label"], text + "!");
+    }
+}
+
+TEST(BridgeEvents, DispatchRunsTheNamedListenersWithTheSameEventObject)
+{
+    auto page = bridgedPage();
+    page->run(R"js(
+      window.got = [];
+      const handler = window.__QUARN_INTERNALS__.transformCallback((e) => window.got.push([e.id, e.event, e.payload]));
+      const other = window.__QUARN_INTERNALS__.transformCallback((e) => window.got.push(['other', e.id, e]));
+      window.__internal_unstable_listeners_object_id__ = { __proto__: null,
+        'quarn://resize': { __proto__: null, '3': { target: { kind: 'Any' }, handlerId: handler }, '7': { target: {}, handlerId: other } } };
+      window.eventData = { event: 'quarn://resize', payload: { width: 10 } };
+      window.__internal_unstable_listeners_function_id__(window.eventData, [3, 5, 7]);
+    )js");
+    EXPECT_EQ(page->json("window.got[0]"), R"([3,"quarn://resize",{"width":10}])");
+    EXPECT_EQ(page->json("window.got[1][1]"), "7");
+    EXPECT_EQ(page->json("window.got[1][2] === window.eventData && window.eventData.id"), "7");
+    EXPECT_EQ(page->json("window.got.length"), "2");
+
+    // No registry, or no table for the event: nothing runs and nothing throws.
+    auto bare = bridgedPage();
+    bare->run("window.__internal_unstable_listeners_function_id__({ event: 'x', payload: null }, [1, 2])");
+    bare->run("window.__internal_unstable_listeners_object_id__ = {};"
+              "window.__internal_unstable_listeners_function_id__({ event: 'x', payload: null }, [1])");
+    EXPECT_EQ(bare->json("window.__test.log"), "[]");
+}
+
+TEST(BridgeEvents, UnregisterListenerForgetsTheHandlerAndKeepsTheEntry)
+{
+    auto page = bridgedPage();
+    page->run(R"js(
+      const bridge = window.__QUARN_INTERNALS__;
+      window.handler = bridge.transformCallback(() => 'ran');
+      window.__internal_unstable_listeners_object_id__ = { __proto__: null, 'e': { __proto__: null, '4': { target: {}, handlerId: window.handler } } };
+      window.__QUARN_EVENT_PLUGIN_INTERNALS__.unregisterListener('e', 4);
+      // Unknown events and identifiers are ignored.
+      window.__QUARN_EVENT_PLUGIN_INTERNALS__.unregisterListener('e', 99);
+      window.__QUARN_EVENT_PLUGIN_INTERNALS__.unregisterListener('nope', 4);
+    )js");
+    EXPECT_EQ(page->json("window.__QUARN_INTERNALS__.callbacks.has(window.handler)"), "false");
+    EXPECT_EQ(page->json("window.__internal_unstable_listeners_object_id__.e['4'].handlerId === window.handler"), "true");
+
+    auto bare = bridgedPage();
+    bare->run("window.__QUARN_EVENT_PLUGIN_INTERNALS__.unregisterListener('e', 1)");
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#pragma once
+// A page stand-in for the bridge scripts: a JavaScriptCore context whose global object plays the
+// window, with recorders in place of the engine's fetch, message handler, timers and events.
+
+#include <jsc/jsc.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/core_plugins.h"
+#include "bridge/page_scripts.h"
+#include "bridge/plugin.h"
+#include "config/app_config.h"
+
+namespace scripts_test {
+
+// What the engine gives a page, as far as the bridge scripts use it. Everything the tests read back
+// lives under window.__test, defined before any bridge script runs.
+inline constexpr std::string_view kFakeWindow = R"js(
+globalThis.window = globalThis;
+(() => {
+  const t = { log: [], fetches: [], messages: [], randoms: [], nextRandom: 1000, timers: [], listeners: {}, documentListeners: {} };
+  Object.defineProperty(window, '__test', { value: t });
+
+  // The recorders stand for the engine: they store by index, so that a test page that replaces
+  // Array.prototype members sees nothing of what the engine is handed.
+  const describe = (a) => (a instanceof Error ? `${a.name}: ${a.message}` : a);
+  const record = (level) => (...args) => { t.log[t.log.length] = [level, describe(args[0]), describe(args[1])].slice(0, args.length + 1); };
+  window.console = { log: record('log'), warn: record('warn'), error: record('error'), info: record('info') };
+
+  window.crypto = {
+    getRandomValues(array) {
+      t.randoms.push({ kind: Object.prototype.toString.call(array), length: array.length });
+      for (let i = 0; i < array.length; i++) array[i] = t.nextRandom++;
+      return array;
+    }
+  };
+
+  window.setInterval = (fn, ms) => t.timers.push({ fn, ms, active: true });
+  window.clearInterval = (id) => { if (t.timers[id - 1]) t.timers[id - 1].active = false; };
+  t.tick = () => { for (const timer of t.timers.slice()) if (timer.active) timer.fn(); };
+
+  // Names are kept lower-case, as the engine's Headers does.
+  class Headers {
+    constructor(init) {
+      Object.defineProperty(this, 'entries_', { value: new Map() });
+      if (init instanceof Headers) init.forEach((value, name) => this.set(name, value));
+      else if (init && typeof init[Symbol.iterator] === 'function') for (const [name, value] of init) this.append(name, value);
+      else if (init) for (const name of Object.keys(init)) this.append(name, init[name]);
+    }
+    append(name, value) {
+      const key = String(name).toLowerCase();
+      if (!/^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/.test(key)) throw new TypeError(`invalid header name ${name}`);
+      const old = this.entries_.get(key);
+      this.entries_.set(key, old === undefined ? String(value) : `${old}, ${value}`);
+    }
+    set(name, value) { this.entries_.delete(String(name).toLowerCase()); this.append(name, value); }
+    get(name) { const value = this.entries_.get(String(name).toLowerCase()); return value === undefined ? null : value; }
+    forEach(fn) { for (const [name, value] of this.entries_) fn(value, name, this); }
+    *[Symbol.iterator]() { yield* this.entries_; }
+  }
+  window.Headers = Headers;
+
+  // fetch(url, init) is recorded; the test answers it with t.respond or t.failFetch.
+  window.fetch = function (url, init) {
+    return new Promise((resolve, reject) => { t.fetches[t.fetches.length] = { url, init, resolve, reject }; });
+  };
+  t.respond = (index, headers, body) => {
+    const text = typeof body === 'string' ? body : '';
+    t.fetches[index].resolve({
+      headers: new Headers(Object.entries(headers)),
+      json: () => Promise.resolve(text).then((s) => JSON.parse(s)),
+      text: () => Promise.resolve(text),
+      arrayBuffer: () => Promise.resolve(body instanceof ArrayBuffer ? body : new Uint8Array([...text].map((c) => c.charCodeAt(0))).buffer)
+    });
+  };
+  t.failFetch = (index, why) => t.fetches[index].reject(new TypeError(why || 'Load failed'));
+
+  // The engine's script message handler "ipc".
+  class UserMessageHandler { postMessage(text) { t.messages[t.messages.length] = text; } }
+  window.UserMessageHandler = UserMessageHandler;
+  window.webkit = { messageHandlers: { ipc: new UserMessageHandler() } };
+
+  const listen = (table) => (type, fn) => { (table[type] = table[type] || []).push(fn); };
+  window.addEventListener = listen(t.listeners);
+  window.document = { addEventListener: listen(t.documentListeners) };
+  t.dispatch = (type, init) => {
+    const event = { type, defaultPrevented: false, ...init, preventDefault() { this.defaultPrevented = true; } };
+    for (const fn of t.listeners[type] || []) fn(event);
+    return event;
+  };
+  window.HTMLElement = class HTMLElement {};
+})();
+)js";
+
+// The web view's own transport script, ahead of the bridge scripts.
+inline constexpr std::string_view kTransportScript = "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function(x) { "
+                                                     "window.webkit.messageHandlers['ipc'].postMessage(x) } }) })";
+
+inline constexpr std::string_view kTestKey = "0aZ.-:+=^!/*?&<>()[]";
+
+struct Exception {
+    std::string message;
+};
+
+class JsPage {
+public:
+    JsPage()
+        : m_context(jsc_context_new(), g_object_unref)
+    {
+        run(kFakeWindow);
+        run(kTransportScript);
+    }
+
+    /// Evaluates code; an exception fails the test. Returns the value's JSON text ("undefined" when it has none).
+    std::string json(std::string_view code)
+    {
+        JSCValue* value = evaluate(code);
+        if (!value)
+            return "<exception>";
+        std::string text = "undefined";
+        if (!jsc_value_is_undefined(value)) {
+            char* raw = jsc_value_to_json(value, 0);
+            if (raw)
+                text = raw;
+            g_free(raw);
+        }
+        g_object_unref(value);
+        return text;
+    }
+
+    /// Evaluates code and returns its value converted to a string.
+    std::string string(std::string_view code)
+    {
+        JSCValue* value = evaluate(code);
+        if (!value)
+            return "<exception>";
+        char* raw = jsc_value_to_string(value);
+        std::string text = raw ? raw : "";
+        g_free(raw);
+        g_object_unref(value);
+        return text;
+    }
+
+    void run(std::string_view code) { json(std::string(code) + "\n;undefined"); }
+
+    /// Evaluates code that is expected to throw; returns the exception's message, or nothing if it did not throw.
+    std::optional<std::string> exception(std::string_view code)
+    {
+        JSCValue* value = jsc_context_evaluate(m_context.get(), code.data(), static_cast<gssize>(code.size()));
+        if (value)
+            g_object_unref(value);
+        JSCException* exception = jsc_context_get_exception(m_context.get());
+        if (!exception)
+            return std::nullopt;
+        std::string message = jsc_exception_get_message(exception);
+        jsc_context_clear_exception(m_context.get());
+        return message;
+    }
+
+    void load(const std::vector<bridge::PageScript>& scripts)
+    {
+        for (const auto& script : scripts) {
+            EXPECT_TRUE(script.mainFrameOnly);
+            run(script.source);
+        }
+    }
+
+private:
+    JSCValue* evaluate(std::string_view code)
+    {
+        JSCValue* value = jsc_context_evaluate(m_context.get(), code.data(), static_cast<gssize>(code.size()));
+        if (JSCException* exception = jsc_context_get_exception(m_context.get())) {
+            char* report = jsc_exception_report(exception);
+            ADD_FAILURE() << "script threw: " << (report ? report : "") << "\nin: " << code.substr(0, 300);
+            g_free(report);
+            jsc_context_clear_exception(m_context.get());
+            if (value)
+                g_object_unref(value);
+            return nullptr;
+        }
+        return value;
+    }
+
+    std::unique_ptr<JSCContext, decltype(&g_object_unref)> m_context;
+};
+
+/// The scripts of the main window's web view, as the program builds them, with a fixed invoke key.
+inline std::vector<bridge::PageScript> mainWindowScripts(
+    std::string_view key = kTestKey, config::AppConfig app = config::buildAppConfig(), config::WindowConfig window = config::mainWindowConfig())
+{
+    bridge::PluginRegistry plugins;
+    bridge::registerCorePlugins(plugins);
+    return bridge::pageScripts(app, window, bridge::fillIpcScript(key), window.label, window.label, plugins);
+}
+
+/// A page with every bridge script of the main window loaded.
+inline std::unique_ptr<JsPage> bridgedPage(std::string_view key = kTestKey)
+{
+    auto page = std::make_unique<JsPage>();
+    page->load(mainWindowScripts(key));
+    return page;
+}
+
+} // namespace scripts_test
