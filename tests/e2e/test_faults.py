@@ -148,17 +148,18 @@ def wait_for(predicate, timeout=20):
     return False
 
 
-def test_download_into_a_downloads_folder_that_does_not_exist(server, launch, home):
+def test_download_when_the_downloads_folder_does_not_exist_lands_whole_in_home(server, launch, home):
     downloads = os.path.join(home, "Downloads")
     write_user_dirs(home, downloads)
     content = serve_file(server, 64 * 1024)
     server.page("/", "<p>download</p>", DOWNLOAD_PAGE)
     app = launch()
     server.report()
-    target = os.path.join(downloads, "relatorio.pdf")
+    target = os.path.join(home, "relatorio.pdf")
     assert wait_for(lambda: os.path.exists(target) and os.path.getsize(target) == len(content)), os.listdir(home)
     with open(target, "rb") as f:
         assert f.read() == content
+    assert not os.path.exists(downloads)
     assert app.process.poll() is None
 
 
