@@ -45,7 +45,8 @@ const kinds = [
   ['channel fetch', (i) => settle(internals.invoke('plugin:__QUARN_CHANNEL__|fetch', null,
     { headers: { 'Quarn-Channel-Id': String(i) } }), 'data not found')],
   ['channel no id', (i) => settle(internals.invoke('plugin:__QUARN_CHANNEL__|fetch', null), 'missing channel id header')],
-  ['channel other', (i) => settle(internals.invoke('plugin:__QUARN_CHANNEL__|other'), 'Command other not found')],
+  ['channel other refused', (i) => settle(internals.invoke('plugin:__QUARN_CHANNEL__|other'),
+    'Command plugin:__QUARN_CHANNEL__|other not allowed by ACL')],
   ['raw missing headers', async (i) => {
     try {
       const r = await fetch('ipc://localhost/plugin%3Awindow%7Cclose', { method: 'POST', body: text(size(i) % 2048) });
