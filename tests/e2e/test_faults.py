@@ -250,3 +250,18 @@ def test_sigkill_after_the_page_stored_its_session(server, launch, wait_after_se
     server.page("/", "<p>caixa</p>", SESSION_PAGE.replace("location.search === '?set'", "false"))
     app = launch()
     assert server.report() == {"cookie": "sessao=abc123", "stored": "aberto"}
+
+
+def test_sigkill_of_all_processes_at_once_keeps_the_cookie(server, launch):
+    # As a power cut does: the program and the engine's processes go together. The cookie jar is written when the
+    # cookie is set; local storage is batched by the engine and may be lost (the README says how much).
+    server.page("/", "<p>caixa</p>", SESSION_PAGE.replace("location.search === '?set'", "true"))
+    app = launch()
+    assert server.report() == {"cookie": "", "stored": None}
+    os.killpg(app.process.pid, signal.SIGKILL)
+    app.process.wait(10)
+    assert wait_for(lambda: not _group_alive(app.process.pid), timeout=15)
+
+    server.page("/", "<p>caixa</p>", SESSION_PAGE.replace("location.search === '?set'", "false"))
+    app = launch()
+    assert server.report()["cookie"] == "sessao=abc123"
