@@ -14,7 +14,10 @@ if(BRENVO_SANITIZE)
   endif()
   set(sanitize_flags -fsanitize=${BRENVO_SANITIZE} -fno-omit-frame-pointer -fno-optimize-sibling-calls -g)
   if(BRENVO_SANITIZE MATCHES "undefined")
-    list(APPEND sanitize_flags -fno-sanitize-recover=undefined)
+    # No vptr check: JavaScriptCore (uninstrumented) releases its shared objects through our binary's copy of the
+    # libstdc++ shared_ptr code (the symbols interpose), and the check, which does not know the library's types,
+    # stops every page-script test with a false "member call ... does not point to an object of type".
+    list(APPEND sanitize_flags -fno-sanitize-recover=undefined -fno-sanitize=vptr)
   endif()
   add_compile_options(${sanitize_flags})
   add_link_options(-fsanitize=${BRENVO_SANITIZE})
