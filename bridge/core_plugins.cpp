@@ -4,8 +4,6 @@
 #include "bridge_scripts.h"
 
 #include <array>
-#include <cstdlib>
-#include <cstdio>
 
 namespace bridge {
 
@@ -28,26 +26,15 @@ private:
     std::optional<std::string> m_script;
 };
 
-// The templates are ours and fixed at build time: a fill that fails is a broken build, not a run-time error.
-std::string mustFill(std::string_view source, std::initializer_list<Fill> fills)
-{
-    auto filled = fillTemplate(source, std::span<const Fill>(fills.begin(), fills.size()));
-    if (auto* error = std::get_if<TemplateError>(&filled)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        std::abort();
-    }
-    return std::get<std::string>(std::move(filled));
-}
-
 } // namespace
 
 void registerCorePlugins(PluginRegistry& registry)
 {
     registry.add(std::make_unique<CorePlugin>("path",
-        mustFill(scripts::path_plugin, { templateFill("sep", "/"), templateFill("delimiter", ":") })));
+        fillBuiltInTemplate(scripts::path_plugin, { templateFill("sep", "/"), templateFill("delimiter", ":") })));
     registry.add(std::make_unique<CorePlugin>("event",
-        mustFill(scripts::event_plugin, { rawFill("unregister_listener_function", std::string(scripts::unregister_listener)) })));
-    registry.add(std::make_unique<CorePlugin>("window", mustFill(scripts::drag_region, { templateFill("os_name", "linux") })));
+        fillBuiltInTemplate(scripts::event_plugin, { rawFill("unregister_listener_function", std::string(scripts::unregister_listener)) })));
+    registry.add(std::make_unique<CorePlugin>("window", fillBuiltInTemplate(scripts::drag_region, { templateFill("os_name", "linux") })));
     for (std::string_view name : { "webview", "app", "resources", "image", "menu" })
         registry.add(std::make_unique<CorePlugin>(name, std::nullopt));
 }

@@ -15,17 +15,6 @@ namespace {
 
 constexpr std::string_view kOsName = "linux";
 
-// The templates are ours and fixed at build time: a fill that fails is a broken build, not a run-time error.
-std::string mustFill(std::string_view source, std::initializer_list<Fill> fills)
-{
-    auto filled = fillTemplate(source, std::span<const Fill>(fills.begin(), fills.size()));
-    if (auto* error = std::get_if<TemplateError>(&filled)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        std::abort();
-    }
-    return std::get<std::string>(std::move(filled));
-}
-
 std::string_view patternName(config::IpcPattern pattern)
 {
     switch (pattern) {
@@ -38,11 +27,11 @@ std::string_view patternName(config::IpcPattern pattern)
 std::string initializationBundle(const config::AppConfig& app, const config::WindowConfig& window)
 {
     const nlohmann::json pattern = { { "pattern", patternName(app.security.pattern) } };
-    return mustFill(scripts::initialization_bundle, {
+    return fillBuiltInTemplate(scripts::initialization_bundle, {
         rawFill("freeze_prototype", app.security.freezePrototype ? std::string(scripts::freeze_prototype) : std::string()),
-        rawFill("pattern_script", mustFill(scripts::pattern, { templateFill("pattern", pattern) })),
-        rawFill("ipc_script", mustFill(scripts::dispatcher, { templateFill("isolation_origin", "") })),
-        rawFill("core_script", mustFill(scripts::core, {
+        rawFill("pattern_script", fillBuiltInTemplate(scripts::pattern, { templateFill("pattern", pattern) })),
+        rawFill("ipc_script", fillBuiltInTemplate(scripts::dispatcher, { templateFill("isolation_origin", "") })),
+        rawFill("core_script", fillBuiltInTemplate(scripts::core, {
             templateFill("os_name", kOsName),
             templateFill("protocol_scheme", window.useHttpsScheme ? "https" : "http"),
         })),
@@ -54,7 +43,7 @@ std::string initializationBundle(const config::AppConfig& app, const config::Win
 
 std::string fillIpcScript(std::string_view invokeKey)
 {
-    return mustFill(scripts::ipc, {
+    return fillBuiltInTemplate(scripts::ipc, {
         rawFill("process_ipc_message_fn", std::string(scripts::process_ipc_message)),
         templateFill("os_name", kOsName),
         templateFill("fetch_channel_data_command", config::kChannelFetchCommand),
@@ -69,7 +58,7 @@ std::vector<PageScript> pageScripts(const config::AppConfig& app, const config::
     std::vector<PageScript> scripts;
     scripts.push_back({ std::string(scripts::base), true });
     scripts.push_back({ std::string(ipcScript), true });
-    scripts.push_back({ mustFill(scripts::metadata, {
+    scripts.push_back({ fillBuiltInTemplate(scripts::metadata, {
                             templateFill("window_label", windowLabel),
                             templateFill("webview_label", webviewLabel),
                         }),
@@ -78,7 +67,7 @@ std::vector<PageScript> pageScripts(const config::AppConfig& app, const config::
     for (const std::string& script : plugins.initializationScripts())
         scripts.push_back({ "(function () { " + script + " })();", true });
     if (window.zoomHotkeysEnabled)
-        scripts.push_back({ mustFill(scripts::zoom_hotkey, { templateFill("os_name", kOsName) }), true });
+        scripts.push_back({ fillBuiltInTemplate(scripts::zoom_hotkey, { templateFill("os_name", kOsName) }), true });
     return scripts;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace bridge {
@@ -70,6 +72,16 @@ std::variant<std::string, TemplateError> fillTemplate(std::string_view source, s
         replaceAll(text, fill.placeholder, fill.text);
     }
     return text;
+}
+
+std::string fillBuiltInTemplate(std::string_view source, std::initializer_list<Fill> fills)
+{
+    auto filled = fillTemplate(source, std::span<const Fill>(fills.begin(), fills.size()));
+    if (auto* error = std::get_if<TemplateError>(&filled)) {
+        std::fprintf(stderr, "%s\n", error->message.c_str());
+        std::abort();
+    }
+    return std::get<std::string>(std::move(filled));
 }
 
 } // namespace bridge

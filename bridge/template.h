@@ -1,6 +1,7 @@
 #pragma once
 // Filling of the page-side script templates.
 
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,5 +28,9 @@ struct TemplateError {
 /// Replaces the fills in order. Fails when the template holds a placeholder that no fill names,
 /// or a fill names a placeholder that the template lacks.
 std::variant<std::string, TemplateError> fillTemplate(std::string_view source, std::span<const Fill> fills);
+
+/// For the program's own templates, fixed at build time: a fill that fails is a broken build, not a run-time
+/// error, so it prints the problem and aborts.
+std::string fillBuiltInTemplate(std::string_view source, std::initializer_list<Fill> fills);
 
 } // namespace bridge

@@ -139,8 +139,7 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
             runOnMainThread([owned = std::shared_ptr<Window>(std::move(entry->second))] { });
             m_windows.erase(entry);
         }
-        // This program never prevents the exit once the last window is gone.
-        if (m_windows.empty()) {
+        if (m_windows.empty() && !(preventExit && preventExit())) {
             g_application_release(G_APPLICATION(m_application));
             g_application_quit(G_APPLICATION(m_application));
         }

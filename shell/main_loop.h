@@ -33,6 +33,9 @@ public:
     bool isWayland() const { return m_isWayland; }
     GtkApplication* application() const { return m_application; }
 
+    /// Asked when the last window is gone; true keeps the loop running. Absent: the loop ends.
+    std::function<bool()> preventExit;
+
     /// Whether a page listens for this event on the window's target; a listener for "quarn://close-requested" holds a close back.
     std::function<bool(const std::string& windowLabel, const std::string& event)> hasWindowListener;
 

@@ -152,10 +152,17 @@ int run(int argc, char** argv)
 
     // Window events reach only the pages that listen for them.
     shell::MainLoop loop([state](const bridge::EmittedEvent& event) {
+        if (!event.scope.label.empty())
+            state->plugins.broadcast({ bridge::RunEvent::Kind::WindowEvent, event.scope.label });
         state->listeners.deliver(event, [&](const std::string& webviewLabel, std::string script) {
             state->host->evaluateScript(webviewLabel, script);
         });
     });
+    // This program never keeps running without a window; the plugins are told all the same.
+    loop.preventExit = [state] {
+        state->plugins.broadcast({ bridge::RunEvent::Kind::ExitRequested, {} });
+        return false;
+    };
     loop.hasWindowListener = [state](const std::string& windowLabel, const std::string& event) {
         return state->listeners.hasListener(event, { bridge::EventScope::Kind::WindowTarget, windowLabel });
     };
@@ -170,6 +177,7 @@ int run(int argc, char** argv)
             shell::createWebview(window, webviewAttributes(*state, definition), state->config.identifier);
             window.webviewLabels().push_back(definition.label);
             loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
+            state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
         }
     });
     state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });
