@@ -1,5 +1,7 @@
 #include "shell/main_thread.h"
 
+#include "shell/handoff.h"
+
 #include <thread>
 
 namespace shell {
@@ -21,12 +23,15 @@ bool isMainThread()
 void runOnMainThread(std::function<void()> task, int priority)
 {
     using Task = std::function<void()>;
+    auto* queued = new Task(std::move(task));
+    handOff(queued);
     g_idle_add_full(priority,
         +[](gpointer data) -> gboolean {
+            takeOver(data);
             (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
         },
-        new Task(std::move(task)), +[](gpointer data) { delete static_cast<Task*>(data); });
+        queued, +[](gpointer data) { delete static_cast<Task*>(data); });
 }
 
 } // namespace shell

@@ -1,5 +1,7 @@
 #include "shell/task_runtime.h"
 
+#include "shell/handoff.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@ ThreadPoolRuntime::ThreadPoolRuntime(int workers)
     GError* error = nullptr;
     m_pool = g_thread_pool_new(
         +[](gpointer data, gpointer) {
+            takeOver(data);
             auto* task = static_cast<bridge::Task*>(data);
             (*task)();
             delete task;
@@ -29,7 +32,9 @@ ThreadPoolRuntime::~ThreadPoolRuntime()
 
 void ThreadPoolRuntime::post(bridge::Task task)
 {
-    g_thread_pool_push(m_pool, new bridge::Task(std::move(task)), nullptr);
+    auto* queued = new bridge::Task(std::move(task));
+    handOff(queued);
+    g_thread_pool_push(m_pool, queued, nullptr);
 }
 
 } // namespace shell

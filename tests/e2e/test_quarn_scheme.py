@@ -29,7 +29,7 @@ def test_a_page_fetches_the_loading_page_with_its_own_origin(server, launch):
 
 
 def test_navigating_to_the_scheme_root_shows_the_loading_page(server, launch, display, tmp_path):
-    server.page("/", "<p>app</p>", "report('ready'); location.href = 'quarn://localhost';")
+    server.page("/", "<p>app</p>", "report('ready').then(() => { location.href = 'quarn://localhost'; });")
     app = launch()
     window = app.window()
     assert server.report() == "ready"

@@ -181,7 +181,7 @@ def test_the_message_transport_is_in_the_top_frame_only(server, launch):
 def test_navigating_away_from_the_hosted_app_is_allowed(server, launch):
     # "localhost" is another origin than the hosted app's "127.0.0.1".
     elsewhere = server.url.replace("127.0.0.1", "localhost") + "elsewhere"
-    server.page("/", "<p>app</p>", f"report('app'); location.href = {elsewhere!r};")
+    server.page("/", "<p>app</p>", f"report('app').then(() => {{ location.href = {elsewhere!r}; }});")
     server.page("/elsewhere", "<p>elsewhere</p>", "report({ at: location.host });")
     launch()
     assert server.report() == "app"

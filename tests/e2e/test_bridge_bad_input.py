@@ -1,0 +1,122 @@
+"""Hostile input to the bridge from a real page: raw requests to the "ipc" scheme with bad headers, bodies and
+paths, and oversized or over-deep payloads through the bridge itself. Each gets the protocol's error text, or
+silence where the protocol drops the request, and the program keeps answering the next call."""
+import json
+
+import harness
+
+REFUSED = "Command plugin:window|set_title not allowed by ACL"
+
+# Raw requests carry a made-up invoke key: the page never learns the real one. Parsing comes before the key
+# check, so a malformed request is answered with its error text; a well-formed one is dropped for the key.
+PAGE = r"""
+const FAKE_KEY = 'k'.repeat(20);
+const headers = (extra) => Object.assign({ 'Content-Type': 'application/json', 'Quarn-Invoke-Key': FAKE_KEY,
+  'Quarn-Callback': '1', 'Quarn-Error': '2' }, extra);
+
+async function raw(path, init) {
+  try {
+    const response = await fetch('ipc://localhost/' + path, Object.assign({ method: 'POST' }, init));
+    return { status: response.status, quarn: response.headers.get('Quarn-Response'), text: await response.text() };
+  } catch (e) {
+    return { thrown: String(e) };
+  }
+}
+
+// The next ordinary call must still be answered. The program handles scheme requests in order, so once this
+// answer is in, a request sent before it that is still pending was dropped, not delayed.
+async function nextCall() {
+  try {
+    await window.__QUARN_INTERNALS__.invoke('plugin:window|set_title', { title: 'x' });
+    return 'resolved';
+  } catch (e) {
+    return e;
+  }
+}
+
+async function silent(promise) {
+  let settled = false;
+  promise.then(() => { settled = true; });
+  const next = await nextCall();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return { settled, next };
+}
+
+const deep = '['.repeat(100000) + ']'.repeat(100000);
+const cases = {
+  control_char_in_key: () => raw('x', { headers: headers({ 'Quarn-Invoke-Key': 'abc\u0001def' }), body: '{}' }),
+  del_in_error: () => raw('x', { headers: headers({ 'Quarn-Error': '2\u007f' }), body: '{}' }),
+  non_ascii_callback: () => raw('x', { headers: headers({ 'Quarn-Callback': '1\u00e9' }), body: '{}' }),
+  twenty_digit_callback: () => raw('x', { headers: headers({ 'Quarn-Callback': '12345678901234567890' }), body: '{}' }),
+  callback_overflow: () => raw('x', { headers: headers({ 'Quarn-Callback': '4294967296' }), body: '{}' }),
+  no_headers: () => raw('x', { body: 'hello' }),
+  unknown_content_type: () => raw('x', { headers: headers({ 'Content-Type': 'text/html' }), body: '<p>' }),
+  json_nested_100000_deep: () => raw('x', { headers: headers({}), body: deep }),
+  syntax_error: () => raw('x', { headers: headers({}), body: '{"a":' }),
+  get_method: () => raw('x', { method: 'GET' }),
+  body_64_mib_no_key: () => raw('x', { headers: { 'Content-Type': 'application/octet-stream' }, body: new Uint8Array(64 << 20) }),
+  body_64_mib_through_bridge: async () => {
+    try {
+      await window.__QUARN_INTERNALS__.invoke('plugin:window|set_title', new Uint8Array(64 << 20));
+      return 'resolved';
+    } catch (e) {
+      return e;
+    }
+  },
+  invalid_utf8_path_is_dropped: () => silent(fetch('ipc://localhost/%FF%FE%C3%28plugin%3Awindow', { method: 'POST', headers: headers({}), body: '{}' })),
+  control_char_content_type_is_dropped: () => silent(fetch('ipc://localhost/x', { method: 'POST',
+    headers: headers({ 'Content-Type': 'application/json\u0001' }), body: '{}' })),
+  deep_posted_message: async () => {
+    window.ipc.postMessage(deep);
+    window.ipc.postMessage('\u0000\uffff not json');
+    return nextCall();
+  },
+};
+
+(async () => {
+  const results = {};
+  for (const [name, run] of Object.entries(cases)) {
+    results[name] = await run();
+    results[name + ' then'] = await nextCall();
+  }
+  report(results);
+})();
+"""
+
+MISSING_KEY = {"status": 500, "quarn": None, "text": "missing Quarn-Invoke-Key header"}
+
+
+def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(server, launch):
+    server.page("/", "<p>bad input</p>", PAGE)
+    app = launch()
+    results = server.report(timeout=60)
+    deep_error = results.pop("json_nested_100000_deep")
+    syntax_error = results.pop("syntax_error")
+    expected = {
+        "control_char_in_key": {"status": 500, "quarn": None, "text": "Quarn invoke key header value must be a string"},
+        "del_in_error": {"status": 500, "quarn": None, "text": "Quarn error header value must be a string"},
+        "non_ascii_callback": {"status": 500, "quarn": None, "text": "Quarn callback header value must be a string"},
+        "twenty_digit_callback": {"status": 500, "quarn": None, "text": "Quarn callback header value must be a numeric string"},
+        "callback_overflow": {"status": 500, "quarn": None, "text": "Quarn callback header value must be a numeric string"},
+        "no_headers": MISSING_KEY,
+        "unknown_content_type": {"status": 500, "quarn": None, "text": "content type text/html is not implemented"},
+        "get_method": {"status": 405, "quarn": None, "text": "only POST and OPTIONS are allowed"},
+        "body_64_mib_no_key": MISSING_KEY,
+        "body_64_mib_through_bridge": REFUSED,
+        "invalid_utf8_path_is_dropped": {"settled": False, "next": REFUSED},
+        "control_char_content_type_is_dropped": {"settled": False, "next": REFUSED},
+        "deep_posted_message": REFUSED,
+    }
+    for name in list(expected) + ["json_nested_100000_deep", "syntax_error"]:
+        assert results.pop(name + " then") == REFUSED, name
+    assert results == expected
+    # The JSON reader's own message, with the position where it gave up.
+    assert deep_error["status"] == 500 and "recursion limit exceeded at line 1 column " in deep_error["text"], deep_error
+    assert syntax_error["status"] == 500 and " at line 1 column " in syntax_error["text"], syntax_error
+
+    # One line on standard error for each request dropped for its key, naming the key it brought; the console
+    # errors of the malformed messages go to the page, not here.
+    lines = app.stderr().splitlines()
+    assert len(lines) == 2, lines
+    assert all("__QUARN_INVOKE_KEY__" in line and "kkkkkkkkkkkkkkkkkkkk" in line for line in lines)
+    assert app.process.poll() is None

@@ -1,0 +1,51 @@
+// The channel identifiers: the "Quarn-Channel-Id" header of a fetch and the "__CHANNEL__:<id>" argument. Each must
+// accept exactly a decimal unsigned 32-bit number (an optional "+" in front) and nothing else.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "bridge/channel.h"
+#include "bridge/protocol.h"
+
+namespace {
+
+// The rule written out plainly, to compare with.
+std::optional<std::uint32_t> reference(std::string_view text)
+{
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string text(reinterpret_cast<const char*>(data), size);
+    auto expected = reference(text);
+    if (bridge::parseDecimalU32(text) != expected)
+        std::abort();
+
+    std::optional<std::uint32_t> fromHeader = bridge::channelIdFromHeaders({ { "Quarn-Channel-Id", text } });
+    if (fromHeader != (bridge::isVisibleAscii(text) ? expected : std::nullopt))
+        std::abort();
+
+    auto argument = bridge::parseChannelArgument(text);
+    if (auto* id = std::get_if<std::uint32_t>(&argument)) {
+        constexpr std::string_view prefix = "__CHANNEL__:";
+        if (text.compare(0, prefix.size(), prefix) != 0 || reference(std::string_view(text).substr(prefix.size())) != *id)
+            std::abort();
+    }
+    return 0;
+}
