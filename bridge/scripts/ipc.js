@@ -26,8 +26,19 @@
   const mapSize = uncurry(getter(Map.prototype, 'size'));
   const typedArrayTag = uncurry(getter(Object.getPrototypeOf(Uint8Array.prototype), Symbol.toStringTag));
 
+  // Plain objects and arrays are most of what pages send. They are neither maps nor buffers, and the brand
+  // checks below would tell so only by throwing, which costs an exception with its stack per check.
+  const getPrototypeOf = Object.getPrototypeOf;
+  const ObjectPrototype = Object.prototype;
+  const ArrayPrototype = Array.prototype;
+  const isPlain = (value) => {
+    const prototype = getPrototypeOf(value);
+    return prototype === ObjectPrototype || prototype === ArrayPrototype || prototype === null;
+  };
+
   // Brand checks instead of instanceof: instanceof would hand the value to a page-defined Symbol.hasInstance.
   const isArrayBuffer = (value) => {
+    if (value === null || typeof value !== 'object' || isPlain(value)) return false;
     try {
       arrayBufferByteLength(value);
       return true;
@@ -36,6 +47,7 @@
     }
   };
   const isMap = (value) => {
+    if (value === null || typeof value !== 'object' || isPlain(value)) return false;
     try {
       mapSize(value);
       return true;

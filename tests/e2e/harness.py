@@ -21,6 +21,8 @@ from Xlib import X, Xatom, display as xdisplay, protocol
 BINARY = os.environ.get("BRENVO_BINARY", "")
 APP_URL = os.environ.get("BRENVO_APP_URL", "http://127.0.0.1:47801/")
 TITLE = "Brenvo \u2014 Ponto de Venda"
+# Sanitizer builds run the program several times slower; they stretch every wait by this factor.
+TIMEOUT_SCALE = float(os.environ.get("BRENVO_TIMEOUT_SCALE", "1"))
 
 REPORT_JS = """
 window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.stringify(value) });
@@ -132,7 +134,7 @@ class AppServer:
 
     def report(self, timeout=20, match=None):
         """The next report (that satisfies match, when given)."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
         while True:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
@@ -185,7 +187,7 @@ class App:
 
     def window(self, title=TITLE, timeout=20):
         """The X window of the program with that title, once it is mapped."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
         while time.monotonic() < deadline:
             found = find_window(self.x(), title)
             if found is not None:
@@ -205,7 +207,7 @@ class App:
         d.flush()
 
     def wait(self, timeout=20):
-        return self.process.wait(timeout)
+        return self.process.wait(timeout * TIMEOUT_SCALE)
 
     def stderr(self):
         self._stderr.flush()
