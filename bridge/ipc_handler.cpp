@@ -34,12 +34,11 @@ ScriptSink IpcHandler::scriptSink(std::string webviewLabel) const
 
 void IpcHandler::handleSchemeRequest(const std::string& webviewLabel, const SchemeRequest& request, SchemeResponder responder) const
 {
-    // Every answer, whichever thread produced it, completes on the main thread with the CORS headers last,
-    // so that the page may read it.
-    WebviewHost* host = &m_host;
-    auto complete = [host, responder = std::move(responder)](SchemeResponse response) {
+    // Every answer carries the CORS headers last, so that the page may read it. The responder itself hands the
+    // completion to the main thread, from whichever thread produced the answer, in the order they were produced.
+    auto complete = [responder = std::move(responder)](SchemeResponse response) {
         addAccessControlHeaders(response);
-        host->postToMainThread([responder, response = std::move(response)] { responder(response); });
+        responder(std::move(response));
     };
 
     if (request.method == "OPTIONS") {

@@ -31,8 +31,9 @@ class IpcHandler {
 public:
     IpcHandler(const Dispatcher&, std::shared_ptr<ChannelDataCache>, WebviewHost&);
 
-    /// A request to the "ipc" scheme of the web view with that label. Main thread. The responder is called on the
-    /// main thread, after the answer has been queued there, in the order the answers were produced.
+    /// A request to the "ipc" scheme of the web view with that label. Main thread. The responder is called once,
+    /// on the thread that produced the answer, in the order the answers were produced; it must hand the
+    /// completion to the main thread itself (the shell's scheme machinery does).
     void handleSchemeRequest(const std::string& webviewLabel, const SchemeRequest&, SchemeResponder) const;
 
     /// A text posted through window.ipc.postMessage by the page at `pageUrl`. Main thread.
