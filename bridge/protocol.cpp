@@ -48,56 +48,7 @@ std::optional<std::uint32_t> parseDecimalU32(std::string_view text)
 
 std::string toValidUtf8(std::string_view text)
 {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            if (byte == 0xE0)
-                low = 0xA0;
-            if (byte == 0xED)
-                high = 0x9F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            if (byte == 0xF0)
-                low = 0x90;
-            if (byte == 0xF4)
-                high = 0x8F;
-        }
-        if (length == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        // One replacement for the longest valid prefix of a broken sequence, then go on at the offending byte.
-        std::size_t valid = 1;
-        while (valid < length && i + valid < text.size()) {
-            auto next = static_cast<unsigned char>(text[i + valid]);
-            unsigned char min = valid == 1 ? low : 0x80;
-            unsigned char max = valid == 1 ? high : 0xBF;
-            if (next < min || next > max)
-                break;
-            ++valid;
-        }
-        if (valid == length)
-            out.append(text.substr(i, length));
-        else
-            out += kReplacement;
-        i += valid;
-    }
-    return out;
+    return config::toValidUtf8(text);
 }
 
 std::string percentDecodeUtf8(std::string_view text)

@@ -65,58 +65,6 @@ std::string percentDecodeBytes(std::string_view text)
     return out;
 }
 
-// Replaces each maximal invalid subsequence with U+FFFD, as a UTF-8 decoder with replacement does.
-std::string toValidUtf8(std::string_view bytes)
-{
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        std::size_t needed = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            needed = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        while (length <= needed && i + length < bytes.size()) {
-            auto next = static_cast<unsigned char>(bytes[i + length]);
-            if (next < low || next > high)
-                break;
-            low = 0x80;
-            high = 0xBF;
-            ++length;
-        }
-        if (length == needed + 1)
-            out.append(bytes.substr(i, length));
-        else
-            out += kReplacement;
-        i += length;
-    }
-    return out;
-}
 
 bool isForbiddenHostCodePoint(char c)
 {
@@ -486,6 +434,58 @@ bool parseAuthority(std::string_view authority, Url& url, bool isSpecial)
 }
 
 } // namespace
+
+std::string toValidUtf8(std::string_view bytes)
+{
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        std::size_t needed = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            needed = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t length = 1;
+        while (length <= needed && i + length < bytes.size()) {
+            auto next = static_cast<unsigned char>(bytes[i + length]);
+            if (next < low || next > high)
+                break;
+            low = 0x80;
+            high = 0xBF;
+            ++length;
+        }
+        if (length == needed + 1)
+            out.append(bytes.substr(i, length));
+        else
+            out += kReplacement;
+        i += length;
+    }
+    return out;
+}
 
 bool isSpecialScheme(std::string_view scheme)
 {

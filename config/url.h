@@ -27,6 +27,9 @@ struct Url {
 /// nullopt unless the text is an absolute URL (the text "null", an opaque Origin header, is not).
 std::optional<Url> parseUrl(std::string_view);
 
+/// Each maximal invalid UTF-8 subsequence replaced with U+FFFD, as a decoder with replacement does.
+std::string toValidUtf8(std::string_view bytes);
+
 /// Percent-decoding; byte sequences that are not UTF-8 become U+FFFD.
 std::string percentDecode(std::string_view);
 
