@@ -7,16 +7,15 @@ import http.server
 import json
 import os
 import queue
-import shutil
 import signal
 import socketserver
 import subprocess
-import tempfile
+import sys
 import threading
 import time
 import urllib.parse
 
-from Xlib import X, Xatom, display as xdisplay, protocol
+from Xlib import X, display as xdisplay, protocol
 
 BINARY = os.environ.get("BRENVO_BINARY", "")
 APP_URL = os.environ.get("BRENVO_APP_URL", "http://127.0.0.1:47801/")
@@ -60,6 +59,26 @@ class SessionBus:
 
     def stop(self):
         self.process.terminate()
+        self.process.wait(10)
+
+
+class Portal:
+    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
+
+    def __init__(self, bus, scheme, wrong_type=False):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
+        args = [sys.executable, script, str(scheme)] + (["wrong-type"] if wrong_type else [])
+        self.process = subprocess.Popen(args, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.process.stdout.readline().strip() == "ready"
+
+    def set(self, value):
+        self.process.stdin.write(f"set {value}\n")
+        self.process.stdin.flush()
+        assert self.process.stdout.readline().strip() == "sent"
+
+    def stop(self):
+        self.process.stdin.close()
         self.process.wait(10)
 
 

@@ -1,7 +1,6 @@
 """Hostile input to the bridge from a real page: raw requests to the "ipc" scheme with bad headers, bodies and
 paths, and oversized or over-deep payloads through the bridge itself. Each gets the protocol's error text, or
 silence where the protocol drops the request, and the program keeps answering the next call."""
-import json
 
 import harness
 

@@ -81,25 +81,10 @@ def test_bridge_and_command_panels_show_the_real_answers(server, launch):
     assert harness.window_title(app.x(), window) == harness.TITLE
 
 
-class Portal:
-    def __init__(self, bus, scheme):
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_portal.py"), str(scheme)],
-                                        env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        assert self.process.stdout.readline().strip() == "ready"
-
-    def set(self, scheme):
-        self.process.stdin.write(f"set {scheme}\n")
-        self.process.stdin.flush()
-        assert self.process.stdout.readline().strip() == "sent"
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(10)
 
 
 def test_theme_panel_follows_the_desktop_while_open(server, launch, bus):
-    portal = Portal(bus, 1)
+    portal = harness.Portal(bus, 1)
     try:
         start(server, launch, bus=bus)
         on_page(server, "inicio", tema="escuro", mudancasTema="0")

@@ -1,6 +1,4 @@
 """The invoke protocol from a real page, through the real bridge, on both transports."""
-import json
-import time
 
 import pytest
 

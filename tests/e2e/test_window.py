@@ -1,16 +1,11 @@
 """The main window as the X server and window manager protocols see it, and the start-up failures."""
-import os
 import signal
-import subprocess
-import sys
 import time
 
 import pytest
 from Xlib import Xutil
 
 import harness
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def blank_app(server):
@@ -77,21 +72,6 @@ def test_no_display_is_fatal_before_any_window(home):
         app.stop()
 
 
-class Portal:
-    def __init__(self, bus, scheme, wrong_type=False):
-        args = [sys.executable, os.path.join(HERE, "fake_portal.py"), str(scheme)] + (["wrong-type"] if wrong_type else [])
-        self.process = subprocess.Popen(args, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        assert self.process.stdout.readline().strip() == "ready"
-
-    def set(self, value):
-        self.process.stdin.write(f"set {value}\n")
-        self.process.stdin.flush()
-        assert self.process.stdout.readline().strip() == "sent"
-
-    def stop(self):
-        self.process.stdin.close()
-        self.process.wait(10)
 
 
 SCHEME_PAGE = """
@@ -103,7 +83,7 @@ query.addEventListener('change', (e) => report({ dark: e.matches }));
 
 def test_dark_preference_at_start_and_flipped_while_running(server, launch, bus):
     server.page("/", "<p>theme</p>", SCHEME_PAGE)
-    portal = Portal(bus, 1)
+    portal = harness.Portal(bus, 1)
     try:
         app = launch(bus=bus)
         assert server.report() == {"dark": True}
@@ -119,7 +99,7 @@ def test_dark_preference_at_start_and_flipped_while_running(server, launch, bus)
 @pytest.mark.parametrize("situation", ["no-bus", "no-portal", "wrong-type"])
 def test_start_up_goes_on_without_a_usable_portal(server, launch, bus, situation):
     server.page("/", "<p>theme</p>", SCHEME_PAGE)
-    portal = Portal(bus, 1, wrong_type=True) if situation == "wrong-type" else None
+    portal = harness.Portal(bus, 1, wrong_type=True) if situation == "wrong-type" else None
     try:
         app = launch(bus=None if situation == "no-bus" else bus)
         app.window()
