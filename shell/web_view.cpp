@@ -2,6 +2,7 @@
 
 #include "shell/gref.h"
 #include "shell/main_thread.h"
+#include "shell/printing.h"
 #include "shell/uri_scheme.h"
 #include "shell/view_scripts.h"
 #include "shell/web_context.h"
@@ -384,6 +385,7 @@ std::uint64_t createWebview(Window& window, const WebviewAttributes& attributes,
 
     // 6-9. Signals.
     connectSignals(entry, attributes.dragDropEnabled);
+    attachPrinting(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
 
     // 10. Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);

@@ -1,0 +1,367 @@
+#include "shell/printing.h"
+
+#include "shell/gref.h"
+#include "shell/main_thread.h"
+#include "shell/print_settings.h"
+
+#include <cassert>
+#include <memory>
+
+namespace shell {
+
+namespace {
+
+using KeyFilePtr = std::unique_ptr<GKeyFile, GFree<g_key_file_unref>>;
+
+constexpr const char* kPrintingKey = "brenvo-printing";
+
+struct GtkPrintChoice {
+    GRef<GtkPrintSettings> settings;
+    GRef<GtkPageSetup> pageSetup;
+};
+
+// A file that names a printer may still hold values that GTK refuses; it is then ignored like a damaged one.
+std::optional<GtkPrintChoice> gtkPrintChoice(const std::string& text)
+{
+    KeyFilePtr file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    auto settings = GRef<GtkPrintSettings>::adopt(gtk_print_settings_new_from_key_file(file.get(), kPrintSettingsGroup, nullptr));
+    auto pageSetup = GRef<GtkPageSetup>::adopt(gtk_page_setup_new_from_key_file(file.get(), kPageSetupGroup, nullptr));
+    if (!settings || !pageSetup)
+        return std::nullopt;
+    return GtkPrintChoice { std::move(settings), std::move(pageSetup) };
+}
+
+std::string choiceText(GtkPrintSettings* settings, GtkPageSetup* pageSetup, bool isSilent)
+{
+    KeyFilePtr file(g_key_file_new());
+    gtk_print_settings_to_key_file(settings, file.get(), kPrintSettingsGroup);
+    gtk_page_setup_to_key_file(pageSetup, file.get(), kPageSetupGroup);
+    gsize length = 0;
+    GCharPtr data(g_key_file_to_data(file.get(), &length, nullptr));
+    return withSilent(std::string_view(data.get(), length), isSilent).value_or(std::string());
+}
+
+class Printing;
+
+// One print request from the page, from the dialog or the silent print until the engine says how it ended.
+struct PrintJob {
+    std::weak_ptr<Printing> owner;
+    GRef<WebKitPrintOperation> operation;
+    PrintPlan plan;
+    std::string savedPrinter; // the silent print's printer
+    GErrorPtr error;          // from "failed"
+    bool isFinished = false;
+    bool isInHandler = false;       // the outcome is being waited for inside the page's print request
+    bool didEndInRequest = false;   // the engine answered before the page's print request returned
+};
+
+class Printing : public std::enable_shared_from_this<Printing> {
+public:
+    Printing(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
+    void attach();
+    void detach();
+
+private:
+    gboolean onPrint(WebKitPrintOperation*);
+    gboolean onKey(GdkEventKey*);
+    void onJobFinished(PrintJob*);
+    void onBarResponse(int response);
+
+    PrintJob* startJob(WebKitPrintOperation*, PrintPlan, std::string savedPrinter);
+    void runDialog(WebKitPrintOperation*, DialogReason, const std::optional<std::string>& why);
+    void offerDialogAfterFailure(const PrintJob&);
+    void keepChoice(WebKitPrintOperation*, DialogReason);
+    void turnSilentOff();
+
+    enum class Bar { Message, Question };
+    void showBar(Bar, GtkMessageType, const std::string& text);
+    void hideBar();
+
+    WebKitWebView* m_view; // owns this state through its object data
+    GRef<GtkWindow> m_window;
+    GtkBox* m_contentBox;
+    GtkWidget* m_bar = nullptr; // owned by the content box
+    GtkWidget* m_barText = nullptr;
+    GtkWidget* m_yes = nullptr;
+    GtkWidget* m_no = nullptr;
+    std::optional<std::string> m_path;
+    std::string m_questionPrinter;
+    bool m_isDialogRequested = false;
+    bool m_isAttached = false;
+    guint m_takenKeyRelease = 0;
+};
+
+Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
+    : m_view(view)
+    , m_window(GRef<GtkWindow>::retain(window))
+    , m_contentBox(contentBox)
+{
+    if (dataDirectory)
+        m_path = *dataDirectory + "/" + std::string(kPrintSettingsFileName);
+}
+
+void Printing::attach()
+{
+    m_isAttached = true;
+    g_signal_connect(m_view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) noexcept -> gboolean {
+        return static_cast<Printing*>(self)->onPrint(operation);
+    }), this);
+    auto onKey = +[](GtkWidget*, GdkEventKey* event, gpointer self) noexcept -> gboolean {
+        return static_cast<Printing*>(self)->onKey(event);
+    };
+    // Connected on the window, so the shortcut is seen before the focused web view gets the key.
+    g_signal_connect(m_window.get(), "key-press-event", G_CALLBACK(onKey), this);
+    g_signal_connect(m_window.get(), "key-release-event", G_CALLBACK(onKey), this);
+}
+
+void Printing::detach()
+{
+    m_isAttached = false;
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_window.get(), this);
+    if (m_bar)
+        g_signal_handlers_disconnect_by_data(m_bar, this);
+    m_bar = nullptr;
+}
+
+gboolean Printing::onKey(GdkEventKey* event)
+{
+    if (event->type == GDK_KEY_RELEASE) {
+        // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
+        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
+            return FALSE;
+        m_takenKeyRelease = 0;
+        return TRUE;
+    }
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_p || modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+        return FALSE;
+    m_takenKeyRelease = event->hardware_keycode;
+    m_isDialogRequested = true;
+    turnSilentOff();
+    showBar(Bar::Message, GTK_MESSAGE_INFO, "A próxima impressão vai abrir a janela de impressão para escolher a impressora.");
+    return TRUE;
+}
+
+// Until the dialog has been used again, a restart must not go back to printing silently either.
+void Printing::turnSilentOff()
+{
+    if (!m_path)
+        return;
+    std::optional<std::string> text = loadPrintSettings(*m_path);
+    std::optional<SavedPrintChoice> saved = text ? readSavedPrintChoice(*text) : std::nullopt;
+    if (!saved || !saved->isSilent)
+        return;
+    if (std::optional<std::string> updated = withSilent(*text, false)) {
+        if (std::optional<std::string> error = storePrintSettings(*m_path, *updated))
+            showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + *error);
+    }
+}
+
+gboolean Printing::onPrint(WebKitPrintOperation* operation)
+{
+    assert(isMainThread());
+    // The dialog runs its own loop, in which the window may be closed: this state must outlive it.
+    auto self = shared_from_this();
+    std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt;
+    std::optional<SavedPrintChoice> saved = text ? readSavedPrintChoice(*text) : std::nullopt;
+    std::optional<GtkPrintChoice> choice = saved ? gtkPrintChoice(*text) : std::nullopt;
+    if (!choice)
+        saved.reset();
+    if (choice) {
+        webkit_print_operation_set_print_settings(operation, choice->settings.get());
+        webkit_print_operation_set_page_setup(operation, choice->pageSetup.get());
+    }
+    const PrintPlan plan = planPrint(saved, m_isDialogRequested);
+    if (plan.route == PrintRoute::Dialog) {
+        runDialog(operation, plan.reason, std::nullopt);
+        return TRUE;
+    }
+
+    PrintJob* job = startJob(operation, plan, saved->printer);
+    job->isInHandler = true;
+    webkit_print_operation_print(operation);
+    job->isInHandler = false;
+    if (job->isFinished) {
+        job->didEndInRequest = true;
+        onJobFinished(job);
+    }
+    return TRUE;
+}
+
+PrintJob* Printing::startJob(WebKitPrintOperation* operation, PrintPlan plan, std::string savedPrinter)
+{
+    auto* job = new PrintJob;
+    job->owner = weak_from_this();
+    job->operation = GRef<WebKitPrintOperation>::retain(operation);
+    job->plan = plan;
+    job->savedPrinter = std::move(savedPrinter);
+    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) noexcept {
+        auto* job = static_cast<PrintJob*>(data);
+        if (!job->error)
+            job->error.reset(g_error_copy(error));
+    }), job);
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) noexcept {
+        auto* job = static_cast<PrintJob*>(data);
+        job->isFinished = true;
+        if (job->isInHandler)
+            return; // the print request's handler takes it from here
+        if (auto owner = job->owner.lock())
+            owner->onJobFinished(job);
+        else
+            delete job;
+    }), job);
+    return job;
+}
+
+// Ends the job: what happens next depends on how the print went and where it came from.
+void Printing::onJobFinished(PrintJob* job)
+{
+    std::unique_ptr<PrintJob> owned(job);
+    g_signal_handlers_disconnect_by_data(job->operation.get(), job);
+    if (!m_isAttached)
+        return;
+    if (job->plan.route == PrintRoute::Silent) {
+        if (job->error)
+            offerDialogAfterFailure(*job);
+        return;
+    }
+    if (job->error) {
+        // Nothing is kept and nothing is asked: the cashier must not believe the receipt went out.
+        showBar(Bar::Message, GTK_MESSAGE_ERROR, std::string("O recibo não foi impresso: ") + job->error->message);
+        return;
+    }
+    keepChoice(job->operation.get(), job->plan.reason);
+}
+
+// The saved printer is gone or refused the job: the dialog comes with one line saying why, so the receipt can still
+// go out on another printer.
+void Printing::offerDialogAfterFailure(const PrintJob& job)
+{
+    const bool isGone = g_error_matches(job.error.get(), WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND);
+    std::string why = isGone ? "A impressora " + job.savedPrinter + " não foi encontrada. Escolha outra impressora para o recibo."
+                             : "A impressora " + job.savedPrinter + " recusou o recibo (" + job.error->message + "). Escolha a impressora de novo.";
+    // Answered inside the page's print request, the dialog prints the page as it was when it asked. A later answer
+    // comes within the engine's signal: the dialog then runs from the main loop.
+    if (job.didEndInRequest) {
+        runDialog(job.operation.get(), DialogReason::SavedPrinterFailed, why);
+        return;
+    }
+    auto operation = std::make_shared<GRef<WebKitPrintOperation>>(GRef<WebKitPrintOperation>::retain(job.operation.get()));
+    runOnMainThread([weak = weak_from_this(), operation, why = std::move(why)] {
+        if (auto self = weak.lock(); self && self->m_isAttached)
+            self->runDialog(operation->get(), DialogReason::SavedPrinterFailed, why);
+    });
+}
+
+void Printing::runDialog(WebKitPrintOperation* operation, DialogReason reason, const std::optional<std::string>& why)
+{
+    auto self = shared_from_this();
+    if (why)
+        showBar(Bar::Message, GTK_MESSAGE_WARNING, *why);
+    else
+        hideBar();
+    PrintJob* job = startJob(operation, { PrintRoute::Dialog, reason }, {});
+    job->isInHandler = true;
+    const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, m_window.get());
+    job->isInHandler = false;
+    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL && !job->isFinished) {
+        g_signal_handlers_disconnect_by_data(operation, job);
+        delete job;
+        return;
+    }
+    if (job->isFinished)
+        onJobFinished(job);
+}
+
+void Printing::keepChoice(WebKitPrintOperation* operation, DialogReason reason)
+{
+    GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
+    GtkPageSetup* pageSetup = webkit_print_operation_get_page_setup(operation);
+    if (!m_path || !settings || !pageSetup)
+        return;
+    if (std::optional<std::string> error = storePrintSettings(*m_path, choiceText(settings, pageSetup, false))) {
+        showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + *error);
+        return;
+    }
+    m_isDialogRequested = false;
+    const char* printer = gtk_print_settings_get_printer(settings);
+    if (!asksAfterDialog(reason) || !printer || !*printer)
+        return;
+    m_questionPrinter = printer;
+    showBar(Bar::Question, GTK_MESSAGE_QUESTION, "Imprimir os próximos recibos direto em " + m_questionPrinter + ", sem perguntar?");
+}
+
+void Printing::onBarResponse(int response)
+{
+    hideBar();
+    // The answer must not leave the keyboard nowhere: a barcode reader types into the page.
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    if (response != GTK_RESPONSE_YES || !m_path)
+        return;
+    std::optional<std::string> text = loadPrintSettings(*m_path);
+    std::optional<std::string> updated = text ? withSilent(*text, true) : std::nullopt;
+    std::optional<std::string> error = updated ? storePrintSettings(*m_path, *updated) : std::optional<std::string>("o arquivo sumiu");
+    if (error) {
+        showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + *error);
+        return;
+    }
+    showBar(Bar::Message, GTK_MESSAGE_INFO,
+        "Os próximos recibos vão direto para " + m_questionPrinter + ". Ctrl+Shift+P mostra a janela de impressão de novo.");
+}
+
+void Printing::showBar(Bar kind, GtkMessageType type, const std::string& text)
+{
+    if (!m_bar) {
+        m_bar = gtk_info_bar_new();
+        m_barText = gtk_label_new(nullptr);
+        gtk_label_set_ellipsize(GTK_LABEL(m_barText), PANGO_ELLIPSIZE_END);
+        gtk_label_set_xalign(GTK_LABEL(m_barText), 0);
+        gtk_widget_show(m_barText);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(m_bar))), m_barText);
+        m_yes = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar), "Sim", GTK_RESPONSE_YES);
+        m_no = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar), "Não", GTK_RESPONSE_NO);
+        // A click answers without taking the keyboard from the page.
+        gtk_widget_set_focus_on_click(m_yes, FALSE);
+        gtk_widget_set_focus_on_click(m_no, FALSE);
+        g_signal_connect(m_bar, "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
+            static_cast<Printing*>(self)->onBarResponse(response);
+        }), this);
+        gtk_box_pack_start(m_contentBox, m_bar, FALSE, FALSE, 0);
+        gtk_box_reorder_child(m_contentBox, m_bar, 0);
+    }
+    const bool isQuestion = kind == Bar::Question;
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar), type);
+    gtk_label_set_text(GTK_LABEL(m_barText), text.c_str());
+    gtk_widget_set_tooltip_text(m_barText, text.c_str());
+    gtk_widget_set_visible(m_yes, isQuestion);
+    gtk_widget_set_visible(m_no, isQuestion);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar), !isQuestion);
+    gtk_widget_show(m_bar);
+}
+
+void Printing::hideBar()
+{
+    if (m_bar)
+        gtk_widget_hide(m_bar);
+}
+
+} // namespace
+
+void attachPrinting(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
+{
+    assert(isMainThread());
+    auto printing = std::make_shared<Printing>(view, window, contentBox, dataDirectory);
+    printing->attach();
+    // The view owns the state; a dialog or a print still running keeps it alive until it ends.
+    g_object_set_data_full(G_OBJECT(view), kPrintingKey, new std::shared_ptr<Printing>(std::move(printing)),
+        +[](gpointer data) { delete static_cast<std::shared_ptr<Printing>*>(data); });
+    g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) noexcept {
+        if (auto* printing = static_cast<std::shared_ptr<Printing>*>(g_object_get_data(G_OBJECT(widget), kPrintingKey)))
+            (*printing)->detach();
+    }), nullptr);
+}
+
+} // namespace shell
