@@ -43,35 +43,56 @@ std::string choiceText(GtkPrintSettings* settings, GtkPageSetup* pageSetup, bool
     return withSilent(std::string_view(data.get(), length), isSilent).value_or(std::string());
 }
 
+// The line above the dialog when the saved printer did not take the receipt.
+std::string failureLine(const std::string& printer, const GError& error)
+{
+    const std::string named = "A impressora “" + printer + "”";
+    if (g_error_matches(&error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND))
+        return named + " não foi encontrada. Escolha outra impressora para o recibo.";
+    return named + " recusou o recibo (" + error.message + "). Escolha a impressora de novo.";
+}
+
 class Printing;
 
-// One print request from the page, from the dialog or the silent print until the engine says how it ended.
+// One print request from the page, watched until the engine says how it ended. A print operation whose dialog is
+// cancelled just goes away, without "finished": the job goes with it.
 struct PrintJob {
     std::weak_ptr<Printing> owner;
-    GRef<WebKitPrintOperation> operation;
+    WebKitPrintOperation* operation = nullptr;
+    GRef<WebKitPrintOperation> keptAlive; // prints that this program starts itself, until they end
     PrintPlan plan;
     std::string savedPrinter; // the silent print's printer
     GErrorPtr error;          // from "failed"
     bool isFinished = false;
-    bool isInHandler = false;       // the outcome is being waited for inside the page's print request
-    bool didEndInRequest = false;   // the engine answered before the page's print request returned
+    bool isInHandler = false; // the outcome is waited for where the print was started
 };
+
+void onOperationGone(gpointer job, GObject*) noexcept
+{
+    delete static_cast<PrintJob*>(job);
+}
+
+void endJob(PrintJob* job)
+{
+    g_signal_handlers_disconnect_by_data(job->operation, job);
+    g_object_weak_unref(G_OBJECT(job->operation), onOperationGone, job);
+    delete job;
+}
 
 class Printing : public std::enable_shared_from_this<Printing> {
 public:
     Printing(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
     void attach();
     void detach();
+    void onJobFinished(PrintJob*);
 
 private:
     gboolean onPrint(WebKitPrintOperation*);
     gboolean onKey(GdkEventKey*);
-    void onJobFinished(PrintJob*);
     void onBarResponse(int response);
 
-    PrintJob* startJob(WebKitPrintOperation*, PrintPlan, std::string savedPrinter);
-    void runDialog(WebKitPrintOperation*, DialogReason, const std::optional<std::string>& why);
-    void offerDialogAfterFailure(const PrintJob&);
+    PrintJob* watch(WebKitPrintOperation*, PrintPlan, std::string savedPrinter);
+    void runDialog(WebKitPrintOperation*);
     void keepChoice(WebKitPrintOperation*, DialogReason);
     void turnSilentOff();
 
@@ -163,8 +184,6 @@ void Printing::turnSilentOff()
 gboolean Printing::onPrint(WebKitPrintOperation* operation)
 {
     assert(isMainThread());
-    // The dialog runs its own loop, in which the window may be closed: this state must outlive it.
-    auto self = shared_from_this();
     std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt;
     std::optional<SavedPrintChoice> saved = text ? readSavedPrintChoice(*text) : std::nullopt;
     std::optional<GtkPrintChoice> choice = saved ? gtkPrintChoice(*text) : std::nullopt;
@@ -176,28 +195,38 @@ gboolean Printing::onPrint(WebKitPrintOperation* operation)
     }
     const PrintPlan plan = planPrint(saved, m_isDialogRequested);
     if (plan.route == PrintRoute::Dialog) {
-        runDialog(operation, plan.reason, std::nullopt);
-        return TRUE;
+        hideBar();
+        // The engine's own dialog, preselected with the saved choice: it prints the frame that asked.
+        watch(operation, plan, {});
+        return FALSE;
     }
 
-    PrintJob* job = startJob(operation, plan, saved->printer);
+    // Straight to the printer. The engine prints the whole page here, frames included, whichever frame asked.
+    PrintJob* job = watch(operation, plan, saved->printer);
+    job->keptAlive = GRef<WebKitPrintOperation>::retain(operation);
     job->isInHandler = true;
     webkit_print_operation_print(operation);
     job->isInHandler = false;
-    if (job->isFinished) {
-        job->didEndInRequest = true;
-        onJobFinished(job);
-    }
-    return TRUE;
+    if (!job->isFinished)
+        return TRUE; // the outcome comes with "finished"
+    GErrorPtr error = std::move(job->error);
+    endJob(job);
+    if (!error)
+        return TRUE;
+    // The engine knew at once that the printer is gone: its dialog follows for this same request, with the reason.
+    showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(saved->printer, *error));
+    watch(operation, { PrintRoute::Dialog, DialogReason::SavedPrinterFailed }, {});
+    return FALSE;
 }
 
-PrintJob* Printing::startJob(WebKitPrintOperation* operation, PrintPlan plan, std::string savedPrinter)
+PrintJob* Printing::watch(WebKitPrintOperation* operation, PrintPlan plan, std::string savedPrinter)
 {
     auto* job = new PrintJob;
     job->owner = weak_from_this();
-    job->operation = GRef<WebKitPrintOperation>::retain(operation);
+    job->operation = operation;
     job->plan = plan;
     job->savedPrinter = std::move(savedPrinter);
+    g_object_weak_ref(G_OBJECT(operation), onOperationGone, job);
     g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) noexcept {
         auto* job = static_cast<PrintJob*>(data);
         if (!job->error)
@@ -207,73 +236,59 @@ PrintJob* Printing::startJob(WebKitPrintOperation* operation, PrintPlan plan, st
         auto* job = static_cast<PrintJob*>(data);
         job->isFinished = true;
         if (job->isInHandler)
-            return; // the print request's handler takes it from here
+            return;
         if (auto owner = job->owner.lock())
             owner->onJobFinished(job);
         else
-            delete job;
+            endJob(job);
     }), job);
     return job;
 }
 
-// Ends the job: what happens next depends on how the print went and where it came from.
+// What follows a print depends on how it went and on where it came from.
 void Printing::onJobFinished(PrintJob* job)
 {
-    std::unique_ptr<PrintJob> owned(job);
-    g_signal_handlers_disconnect_by_data(job->operation.get(), job);
+    const PrintPlan plan = job->plan;
+    const std::string savedPrinter = job->savedPrinter;
+    GErrorPtr error = std::move(job->error);
+    auto operation = GRef<WebKitPrintOperation>::retain(job->operation);
+    endJob(job);
     if (!m_isAttached)
         return;
-    if (job->plan.route == PrintRoute::Silent) {
-        if (job->error)
-            offerDialogAfterFailure(*job);
+    if (plan.route == PrintRoute::Silent) {
+        if (!error)
+            return;
+        // The printer refused the job after the page's request had ended: the dialog comes for a new print of the
+        // page, from the main loop rather than from within the engine's signal.
+        showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(savedPrinter, *error));
+        auto kept = std::make_shared<GRef<WebKitPrintOperation>>(std::move(operation));
+        runOnMainThread([weak = weak_from_this(), kept] {
+            if (auto self = weak.lock(); self && self->m_isAttached)
+                self->runDialog(kept->get());
+        });
         return;
     }
-    if (job->error) {
+    if (error) {
         // Nothing is kept and nothing is asked: the cashier must not believe the receipt went out.
-        showBar(Bar::Message, GTK_MESSAGE_ERROR, std::string("O recibo não foi impresso: ") + job->error->message);
+        showBar(Bar::Message, GTK_MESSAGE_ERROR, std::string("O recibo não foi impresso: ") + error->message);
         return;
     }
-    keepChoice(job->operation.get(), job->plan.reason);
+    keepChoice(operation.get(), plan.reason);
 }
 
-// The saved printer is gone or refused the job: the dialog comes with one line saying why, so the receipt can still
-// go out on another printer.
-void Printing::offerDialogAfterFailure(const PrintJob& job)
+void Printing::runDialog(WebKitPrintOperation* operation)
 {
-    const bool isGone = g_error_matches(job.error.get(), WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND);
-    std::string why = isGone ? "A impressora " + job.savedPrinter + " não foi encontrada. Escolha outra impressora para o recibo."
-                             : "A impressora " + job.savedPrinter + " recusou o recibo (" + job.error->message + "). Escolha a impressora de novo.";
-    // Answered inside the page's print request, the dialog prints the page as it was when it asked. A later answer
-    // comes within the engine's signal: the dialog then runs from the main loop.
-    if (job.didEndInRequest) {
-        runDialog(job.operation.get(), DialogReason::SavedPrinterFailed, why);
-        return;
-    }
-    auto operation = std::make_shared<GRef<WebKitPrintOperation>>(GRef<WebKitPrintOperation>::retain(job.operation.get()));
-    runOnMainThread([weak = weak_from_this(), operation, why = std::move(why)] {
-        if (auto self = weak.lock(); self && self->m_isAttached)
-            self->runDialog(operation->get(), DialogReason::SavedPrinterFailed, why);
-    });
-}
-
-void Printing::runDialog(WebKitPrintOperation* operation, DialogReason reason, const std::optional<std::string>& why)
-{
+    // The dialog runs its own loop, in which the window may be closed: this state must outlive it.
     auto self = shared_from_this();
-    if (why)
-        showBar(Bar::Message, GTK_MESSAGE_WARNING, *why);
-    else
-        hideBar();
-    PrintJob* job = startJob(operation, { PrintRoute::Dialog, reason }, {});
+    PrintJob* job = watch(operation, { PrintRoute::Dialog, DialogReason::SavedPrinterFailed }, {});
+    job->keptAlive = GRef<WebKitPrintOperation>::retain(operation);
     job->isInHandler = true;
     const WebKitPrintOperationResponse response = webkit_print_operation_run_dialog(operation, m_window.get());
     job->isInHandler = false;
-    if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL && !job->isFinished) {
-        g_signal_handlers_disconnect_by_data(operation, job);
-        delete job;
-        return;
-    }
     if (job->isFinished)
         onJobFinished(job);
+    else if (response == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+        endJob(job);
 }
 
 void Printing::keepChoice(WebKitPrintOperation* operation, DialogReason reason)

@@ -197,7 +197,7 @@ def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, 
     print_receipt(display, window)
     wait_for_dialog(app)
     a11y = harness.Accessibility(app, bus)
-    a11y.wait("label", "A impressora Impressora do Caixa 2 não foi encontrada")
+    a11y.wait("label", "A impressora “Impressora do Caixa 2” não foi encontrada")
     # The receipt still goes out, on the printer chosen now; the question follows, and "Não" keeps the dialog.
     a11y.click("table cell", "Print to File")
     a11y.click("push button", "Print")
@@ -212,3 +212,21 @@ def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, 
     wait_for_pdf(pdf)
     time.sleep(1)
     assert a11y.find("push button", "Sim") == []
+
+
+def test_a_printer_that_refuses_the_job_is_never_taken_for_a_print(display, server, launch, home, bus):
+    # The file printer refuses a job whose file cannot be made.
+    pdf = os.path.join(home, "sem-pasta", "recibo.pdf")
+    write_settings(home, "Print to File", True, pdf)
+    before = read_settings(home)
+    app, window = start(server, launch, bus, home)
+    print_receipt(display, window)
+    wait_for_dialog(app)
+    a11y = harness.Accessibility(app, bus)
+    a11y.wait("label", "A impressora “Print to File” recusou o recibo")
+    # Printing from the dialog to the same place fails too: that is said, and nothing is kept or asked.
+    a11y.click("push button", "Print")
+    a11y.wait("label", "O recibo não foi impresso")
+    assert a11y.find("push button", "Sim") == []
+    assert read_settings(home) == before
+    assert not os.path.exists(pdf)
