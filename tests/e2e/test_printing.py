@@ -230,3 +230,19 @@ def test_a_printer_that_refuses_the_job_is_never_taken_for_a_print(display, serv
     assert a11y.find("push button", "Sim") == []
     assert read_settings(home) == before
     assert not os.path.exists(pdf)
+
+
+def test_the_dialog_prints_the_frame_that_asked_with_the_last_choice(display, server, launch, home, bus):
+    pdf = os.path.join(home, "recibo.pdf")
+    write_settings(home, "Print to File", False, pdf)
+    server.routes["/recibo"] = (200, {"Content-Type": "text/html; charset=utf-8"}, f"<p>{RECEIPT}</p>")
+    server.page("/", "<p>Tela do caixa</p><iframe src='/recibo'></iframe>",
+                "addEventListener('mousedown', () => document.querySelector('iframe').contentWindow.print());"
+                "onload = () => report('ready');")
+    app = launch(bus=bus, cwd=home)
+    server.report(match=lambda r: r == "ready")
+    print_receipt(display, app.window())
+    wait_for_dialog(app)
+    harness.Accessibility(app, bus).click("push button", "Print")
+    text = wait_for_pdf(pdf)
+    assert "Tela do caixa" not in text
