@@ -190,13 +190,18 @@ def test_ctrl_shift_p_brings_the_dialog_back_and_sim_holds_after_a_restart(displ
     assert harness.process_windows(app.x(), app.process.pid) == [harness.TITLE]
 
 
-def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, server, launch, home, bus):
-    pdf = os.path.join(home, "recibo.pdf")
-    write_settings(home, "Impressora do Caixa 2", True, pdf)
+def silent_print_to_dialog(display, server, launch, home, bus, printer, pdf):
+    """A silent print to that saved printer, which does not take it: the dialog comes instead."""
+    write_settings(home, printer, True, pdf)
     app, window = start(server, launch, bus, home)
     print_receipt(display, window)
     wait_for_dialog(app)
-    a11y = harness.Accessibility(app, bus)
+    return window, harness.Accessibility(app, bus)
+
+
+def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, server, launch, home, bus):
+    pdf = os.path.join(home, "recibo.pdf")
+    window, a11y = silent_print_to_dialog(display, server, launch, home, bus, "Impressora do Caixa 2", pdf)
     a11y.wait("label", "A impressora “Impressora do Caixa 2” não foi encontrada")
     # The receipt still goes out, on the printer chosen now; the question follows, and "Não" keeps the dialog.
     a11y.click("table cell", "Print to File")
@@ -207,7 +212,7 @@ def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, 
     settings = read_settings(home)
     assert "printer=Print to File" in settings and "silent=false" in settings
     print_receipt(display, window)
-    wait_for_dialog(app)
+    wait_for_dialog(a11y.app)
     a11y.click("push button", "Print")
     wait_for_pdf(pdf)
     time.sleep(1)
@@ -217,12 +222,8 @@ def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, 
 def test_a_printer_that_refuses_the_job_is_never_taken_for_a_print(display, server, launch, home, bus):
     # The file printer refuses a job whose file cannot be made.
     pdf = os.path.join(home, "sem-pasta", "recibo.pdf")
-    write_settings(home, "Print to File", True, pdf)
+    _, a11y = silent_print_to_dialog(display, server, launch, home, bus, "Print to File", pdf)
     before = read_settings(home)
-    app, window = start(server, launch, bus, home)
-    print_receipt(display, window)
-    wait_for_dialog(app)
-    a11y = harness.Accessibility(app, bus)
     a11y.wait("label", "A impressora “Print to File” recusou o recibo")
     # Printing from the dialog to the same place fails too: that is said, and nothing is kept or asked.
     a11y.click("push button", "Print")
