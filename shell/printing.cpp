@@ -103,7 +103,7 @@ private:
     WebKitWebView* m_view; // owns this state through its object data
     GRef<GtkWindow> m_window;
     GtkBox* m_contentBox;
-    GtkWidget* m_bar = nullptr; // owned by the content box
+    GRef<GtkWidget> m_bar; // in the content box; held so that it can be taken out when the view goes
     GtkWidget* m_barText = nullptr;
     GtkWidget* m_yes = nullptr;
     GtkWidget* m_no = nullptr;
@@ -142,9 +142,12 @@ void Printing::detach()
     m_isAttached = false;
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
-    if (m_bar)
-        g_signal_handlers_disconnect_by_data(m_bar, this);
-    m_bar = nullptr;
+    // The window may outlive the view (the page can close it): a question left there would answer nobody.
+    if (m_bar) {
+        g_signal_handlers_disconnect_by_data(m_bar.get(), this);
+        gtk_widget_destroy(m_bar.get());
+    }
+    m_bar = {};
 }
 
 gboolean Printing::onKey(GdkEventKey* event)
@@ -330,37 +333,37 @@ void Printing::onBarResponse(int response)
 void Printing::showBar(Bar kind, GtkMessageType type, const std::string& text)
 {
     if (!m_bar) {
-        m_bar = gtk_info_bar_new();
+        m_bar = GRef<GtkWidget>::sink(gtk_info_bar_new());
         m_barText = gtk_label_new(nullptr);
         gtk_label_set_ellipsize(GTK_LABEL(m_barText), PANGO_ELLIPSIZE_END);
         gtk_label_set_xalign(GTK_LABEL(m_barText), 0);
         gtk_widget_show(m_barText);
-        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(m_bar))), m_barText);
-        m_yes = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar), "Sim", GTK_RESPONSE_YES);
-        m_no = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar), "Não", GTK_RESPONSE_NO);
+        gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(m_bar.get()))), m_barText);
+        m_yes = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar.get()), "Sim", GTK_RESPONSE_YES);
+        m_no = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar.get()), "Não", GTK_RESPONSE_NO);
         // A click answers without taking the keyboard from the page.
         gtk_widget_set_focus_on_click(m_yes, FALSE);
         gtk_widget_set_focus_on_click(m_no, FALSE);
-        g_signal_connect(m_bar, "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
+        g_signal_connect(m_bar.get(), "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
             static_cast<Printing*>(self)->onBarResponse(response);
         }), this);
-        gtk_box_pack_start(m_contentBox, m_bar, FALSE, FALSE, 0);
-        gtk_box_reorder_child(m_contentBox, m_bar, 0);
+        gtk_box_pack_start(m_contentBox, m_bar.get(), FALSE, FALSE, 0);
+        gtk_box_reorder_child(m_contentBox, m_bar.get(), 0);
     }
     const bool isQuestion = kind == Bar::Question;
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar), type);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_barText), text.c_str());
     gtk_widget_set_tooltip_text(m_barText, text.c_str());
     gtk_widget_set_visible(m_yes, isQuestion);
     gtk_widget_set_visible(m_no, isQuestion);
-    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar), !isQuestion);
-    gtk_widget_show(m_bar);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), !isQuestion);
+    gtk_widget_show(m_bar.get());
 }
 
 void Printing::hideBar()
 {
     if (m_bar)
-        gtk_widget_hide(m_bar);
+        gtk_widget_hide(m_bar.get());
 }
 
 } // namespace
