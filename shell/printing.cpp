@@ -33,14 +33,15 @@ std::optional<GtkPrintChoice> gtkPrintChoice(const std::string& text)
     return GtkPrintChoice { std::move(settings), std::move(pageSetup) };
 }
 
-std::string choiceText(GtkPrintSettings* settings, GtkPageSetup* pageSetup, bool isSilent)
+// A choice made in the dialog is kept asking: only the cashier's "Sim" turns silent printing on.
+std::string choiceText(GtkPrintSettings* settings, GtkPageSetup* pageSetup)
 {
     KeyFilePtr file(g_key_file_new());
     gtk_print_settings_to_key_file(settings, file.get(), kPrintSettingsGroup);
     gtk_page_setup_to_key_file(pageSetup, file.get(), kPageSetupGroup);
     gsize length = 0;
     GCharPtr data(g_key_file_to_data(file.get(), &length, nullptr));
-    return withSilent(std::string_view(data.get(), length), isSilent).value_or(std::string());
+    return withSilent(std::string_view(data.get(), length), false).value_or(std::string());
 }
 
 // The line above the dialog when the saved printer did not take the receipt.
@@ -94,11 +95,12 @@ private:
     PrintJob* watch(WebKitPrintOperation*, PrintPlan, std::string savedPrinter);
     void runDialog(WebKitPrintOperation*);
     void keepChoice(WebKitPrintOperation*, DialogReason);
-    void turnSilentOff();
+    std::optional<std::string> turnSilentOff();
 
     enum class Bar { Message, Question };
     void showBar(Bar, GtkMessageType, const std::string& text);
     void hideBar();
+    void showNotKept(const std::string& error);
 
     WebKitWebView* m_view; // owns this state through its object data
     GRef<GtkWindow> m_window;
@@ -164,24 +166,24 @@ gboolean Printing::onKey(GdkEventKey* event)
         return FALSE;
     m_takenKeyRelease = event->hardware_keycode;
     m_isDialogRequested = true;
-    turnSilentOff();
-    showBar(Bar::Message, GTK_MESSAGE_INFO, "A próxima impressão vai abrir a janela de impressão para escolher a impressora.");
+    if (std::optional<std::string> error = turnSilentOff())
+        showNotKept(*error);
+    else
+        showBar(Bar::Message, GTK_MESSAGE_INFO, "A próxima impressão vai abrir a janela de impressão para escolher a impressora.");
     return TRUE;
 }
 
 // Until the dialog has been used again, a restart must not go back to printing silently either.
-void Printing::turnSilentOff()
+std::optional<std::string> Printing::turnSilentOff()
 {
     if (!m_path)
-        return;
+        return std::nullopt;
     std::optional<std::string> text = loadPrintSettings(*m_path);
     std::optional<SavedPrintChoice> saved = text ? readSavedPrintChoice(*text) : std::nullopt;
     if (!saved || !saved->isSilent)
-        return;
-    if (std::optional<std::string> updated = withSilent(*text, false)) {
-        if (std::optional<std::string> error = storePrintSettings(*m_path, *updated))
-            showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + *error);
-    }
+        return std::nullopt;
+    std::optional<std::string> updated = withSilent(*text, false);
+    return updated ? storePrintSettings(*m_path, *updated) : std::nullopt;
 }
 
 gboolean Printing::onPrint(WebKitPrintOperation* operation)
@@ -300,8 +302,8 @@ void Printing::keepChoice(WebKitPrintOperation* operation, DialogReason reason)
     GtkPageSetup* pageSetup = webkit_print_operation_get_page_setup(operation);
     if (!m_path || !settings || !pageSetup)
         return;
-    if (std::optional<std::string> error = storePrintSettings(*m_path, choiceText(settings, pageSetup, false))) {
-        showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + *error);
+    if (std::optional<std::string> error = storePrintSettings(*m_path, choiceText(settings, pageSetup))) {
+        showNotKept(*error);
         return;
     }
     m_isDialogRequested = false;
@@ -321,9 +323,9 @@ void Printing::onBarResponse(int response)
         return;
     std::optional<std::string> text = loadPrintSettings(*m_path);
     std::optional<std::string> updated = text ? withSilent(*text, true) : std::nullopt;
-    std::optional<std::string> error = updated ? storePrintSettings(*m_path, *updated) : std::optional<std::string>("o arquivo sumiu");
+    std::optional<std::string> error = updated ? storePrintSettings(*m_path, *updated) : std::optional<std::string>("o arquivo foi apagado ou danificado");
     if (error) {
-        showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + *error);
+        showNotKept(*error);
         return;
     }
     showBar(Bar::Message, GTK_MESSAGE_INFO,
@@ -358,6 +360,11 @@ void Printing::showBar(Bar kind, GtkMessageType type, const std::string& text)
     gtk_widget_set_visible(m_no, isQuestion);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), !isQuestion);
     gtk_widget_show(m_bar.get());
+}
+
+void Printing::showNotKept(const std::string& error)
+{
+    showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + error);
 }
 
 void Printing::hideBar()
