@@ -99,14 +99,20 @@ class SessionBus:
     """A private session bus, so that tests can offer (or not offer) a desktop portal."""
 
     def __init__(self):
+        # Services that the bus starts (the accessibility bus above all) put their sockets in the runtime directory;
+        # one of their own keeps them from meeting those of other tests running at the same time.
+        self.runtime_dir = tempfile.mkdtemp(prefix="brenvo-bus-")
         self.process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime_dir},
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class Portal:
