@@ -14,18 +14,21 @@ import harness
 
 REFUSED = "Command plugin:window|set_title not allowed by ACL"
 
-# The page says that it loaded, and whether the bridge still answers.
-LOADED = """
-(async () => {
-  let bridge;
+# What the bridge answers to a call that it refuses.
+ASK_BRIDGE = """
+const askBridge = async () => {
   try {
     await window.__QUARN_INTERNALS__.invoke('plugin:window|set_title', { title: 'x' });
-    bridge = 'resolved';
+    return 'resolved';
   } catch (e) {
-    bridge = String(e);
+    return String(e);
   }
-  report({ loaded: location.pathname, bridge });
-})();
+};
+"""
+
+# The page says that it loaded, and whether the bridge still answers.
+LOADED = ASK_BRIDGE + """
+(async () => report({ loaded: location.pathname, bridge: await askBridge() }))();
 """
 
 
@@ -114,17 +117,10 @@ def test_a_page_that_came_from_a_form_comes_back_without_sending_the_form_again(
 
 
 # The page asks the bridge again and again, so that a call made after the bus went away can be seen to settle.
-ASKING = """
+ASKING = ASK_BRIDGE + """
 let calls = 0;
 const ask = async () => {
-  let bridge;
-  try {
-    await window.__QUARN_INTERNALS__.invoke('plugin:window|set_title', { title: 'x' });
-    bridge = 'resolved';
-  } catch (e) {
-    bridge = String(e);
-  }
-  report({ call: ++calls, bridge });
+  report({ call: ++calls, bridge: await askBridge() });
   setTimeout(ask, 200);
 };
 ask();
