@@ -15,9 +15,9 @@ using bridge::EventScope;
 
 namespace {
 
-// GIO's shared session-bus connection ends the process (SIGTERM) when the bus goes away, and GApplication, GDK and
-// the engine all use that one connection. Taken before any of them and told to stay, a lost bus leaves the program
-// running without it. The reference is kept for the whole run: a shared connection that every user released is
+// GIO's shared session-bus connection ends the process (SIGTERM) when the bus goes away, and GApplication and GTK
+// use that one connection. Taken before either of them and told to stay, a lost bus leaves the program running
+// without it. The reference is kept for the whole run: a shared connection that every user released is
 // made anew, with the default again.
 void surviveSessionBusLoss()
 {

@@ -289,8 +289,8 @@ void connectSignals(WebviewEntry* entry, bool isDragDropEnabled)
             const gint64 now = g_get_monotonic_time();
             const auto last = static_cast<gint64>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), "last-web-process-crash")));
             g_object_set_data(G_OBJECT(view), "last-web-process-crash", GSIZE_TO_POINTER(static_cast<gsize>(now)));
-            // A copy: starting the load replaces the view's address.
             const char* uri = webkit_web_view_get_uri(view);
+            // A copy, as starting the load replaces the view's address.
             if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
                 webkit_web_view_load_uri(view, GCharPtr(g_strdup(uri)).get());
         }), nullptr);
