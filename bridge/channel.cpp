@@ -2,6 +2,8 @@
 
 #include "bridge/protocol.h"
 
+#include "base/http.h"
+
 namespace bridge {
 
 namespace {
@@ -162,7 +164,7 @@ std::variant<std::uint32_t, ProtocolError> parseChannelArgument(std::string_view
 std::optional<std::uint32_t> channelIdFromHeaders(const std::vector<Header>& headers)
 {
     const std::string* value = findHeader(headers, kChannelIdHeader);
-    if (!value || !isVisibleAscii(*value))
+    if (!value || !base::isVisibleAscii(*value))
         return std::nullopt;
     return parseDecimalU32(*value);
 }

@@ -2,10 +2,10 @@
 
 #include "bridge/js_value.h"
 
+#include "base/fatal.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace bridge {
@@ -77,10 +77,8 @@ std::variant<std::string, TemplateError> fillTemplate(std::string_view source, s
 std::string fillBuiltInTemplate(std::string_view source, std::initializer_list<Fill> fills)
 {
     auto filled = fillTemplate(source, std::span<const Fill>(fills.begin(), fills.size()));
-    if (auto* error = std::get_if<TemplateError>(&filled)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        std::abort();
-    }
+    if (auto* error = std::get_if<TemplateError>(&filled))
+        base::fatal(error->message);
     return std::get<std::string>(std::move(filled));
 }
 

@@ -1,5 +1,6 @@
 #include "shell/web_context.h"
 
+#include "base/path.h"
 #include "config/app_config.h"
 #include "shell/data_directory.h"
 #include "shell/downloads.h"
@@ -46,7 +47,7 @@ GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& da
         return GRef<WebKitWebContext>::adopt(webkit_web_context_new());
     auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-cache-directory", dataDirectory->c_str(), "base-data-directory", dataDirectory->c_str(), nullptr));
-    const std::string cookies = *dataDirectory + "/cookies";
+    const std::string cookies = base::joinPath(*dataDirectory, "cookies");
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     return GRef<WebKitWebContext>::adopt(

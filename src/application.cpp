@@ -13,6 +13,8 @@
 #include "shell/webview_host.h"
 #include "src/app_state.h"
 #include "src/process.h"
+
+#include "base/fatal.h"
 #include "src/startup_trace.h"
 
 #include <pthread.h>
@@ -45,7 +47,7 @@ BuiltContext buildContextOnThread()
         return nullptr;
     };
     if (pthread_create(&thread, &attributes, body, &built) != 0)
-        fatal("unable to create thread with 8MiB stack");
+        base::fatal("unable to create thread with 8MiB stack");
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
     return built;
@@ -112,7 +114,7 @@ int run(int argc, char** argv)
     // 2. The invoke key: new on every launch, never stored.
     auto invokeKey = bridge::makeInvokeKey();
     if (!invokeKey)
-        fatal("erro ao iniciar o Brenvo: the operating system's random source failed");
+        base::fatal("erro ao iniciar o Brenvo: the operating system's random source failed");
 
     // 3. The IPC script carries the key.
     std::string ipcScript = bridge::fillIpcScript(*invokeKey);
@@ -123,7 +125,7 @@ int run(int argc, char** argv)
 
     // 5. GTK and the main loop.
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
-        fatal("Failed to initialize gtk backend!: " + *error);
+        base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
     GdkPixbuf* icon = defaultIconPixbuf();
     gtk_window_set_default_icon(icon);
@@ -144,7 +146,7 @@ int run(int argc, char** argv)
 
     // 9. Initialise them in order.
     if (auto error = state->plugins.initializeAll(state->config.plugins))
-        fatal("erro ao iniciar o Brenvo: " + error->message());
+        base::fatal("erro ao iniciar o Brenvo: " + error->message());
 
     state->runtime = std::make_unique<shell::ThreadPoolRuntime>();
     state->host = std::make_unique<shell::WebviewHost>();
