@@ -41,7 +41,7 @@ bool anyGlobMatches(const std::vector<std::string>& patterns, std::string_view l
 
 } // namespace
 
-Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::span<const std::string> registeredSchemes)
+Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::span<const std::string_view> registeredSchemes)
 {
     const Origin local { Origin::Kind::Local, {} };
     auto page = base::parseUrl(pageUrl);
@@ -58,19 +58,6 @@ Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::s
     if (std::find(registeredSchemes.begin(), registeredSchemes.end(), page->scheme) != registeredSchemes.end())
         return local;
     return { Origin::Kind::Remote, std::string(pageUrl) };
-}
-
-CommandName splitCommandName(std::string_view text)
-{
-    static constexpr std::string_view kPrefix = "plugin:";
-    if (!text.starts_with(kPrefix))
-        return { false, {}, text };
-    auto rest = text.substr(kPrefix.size());
-    auto bar = rest.find('|');
-    if (bar == std::string_view::npos)
-        return { true, rest, {} };
-    auto command = rest.substr(bar + 1);
-    return { true, rest.substr(0, bar), command.substr(0, command.find('|')) };
 }
 
 bool executionContextMatches(const ExecutionContext& context, const Origin& origin)

@@ -153,7 +153,7 @@ int run(int argc, char** argv)
     state->dispatcher = std::make_unique<bridge::Dispatcher>(bridge::DispatcherSetup {
         .invokeKey = state->invokeKey,
         .authorize = bridge::authorizerFor(*state->authority),
-        .classifyOrigin = bridge::originClassifierFor(state->config, { "quarn", "ipc" }),
+        .classifyOrigin = bridge::originClassifierFor(state->config),
         .plugins = &state->plugins,
         .runtime = state->runtime.get(),
         .log = {},

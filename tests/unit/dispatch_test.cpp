@@ -107,7 +107,7 @@ protected:
             setup.authorize = bridge::authorizerFor(*authority);
         else
             setup.authorize = [](auto, auto, auto, const config::Origin&) { return std::optional<std::string>(); };
-        setup.classifyOrigin = bridge::originClassifierFor(appConfig, { "quarn", "ipc" });
+        setup.classifyOrigin = bridge::originClassifierFor(appConfig);
         setup.plugins = plugins.get();
         setup.runtime = &runtime;
         setup.log = [this](std::string_view line) { logged.emplace_back(line); };
