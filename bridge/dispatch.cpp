@@ -78,7 +78,7 @@ Dispatcher::Dispatcher(DispatcherSetup setup)
 
 void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, InvokeAnswer answer) const
 {
-    // 1. The invoke key: a request without the right one gets no answer of any kind.
+    // The invoke key first: a request without the right one gets no answer of any kind.
     if (!invokeKeysMatch(request.invokeKey, m_setup.invokeKey)) {
         m_setup.log(wrongInvokeKeyLine(request.invokeKey, m_setup.invokeKey));
         return;
@@ -86,7 +86,7 @@ void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, I
 
     InvokeResolver resolve = onceResolver(std::move(answer), request.command, request.callback, request.error);
 
-    // 2. The permission check; the channel fetch and local app commands pass inside it.
+    // Then the permission check; the channel fetch and local app commands pass inside it.
     config::Origin origin = m_setup.classifyOrigin ? m_setup.classifyOrigin(request.url) : config::Origin { config::Origin::Kind::Remote, request.url };
     if (!m_setup.authorize) {
         resolve(InvokeResponse::fail("Command " + request.command + " not allowed by ACL"));
@@ -97,7 +97,7 @@ void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, I
         return;
     }
 
-    // 3. Routing.
+    // Then routing.
     const config::CommandName target = config::splitCommandName(request.command);
     if (!target.isPlugin) {
         if (!m_setup.appHandler || !m_setup.appHandler(request, resolve))
