@@ -5,7 +5,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "shell/main_loop.h"
-#include "shell/task_runtime.h"
+#include "shell/thread_pool_runtime.h"
 #include "shell/web_view.h"
 #include "src/app_state.h"
 #include "src/process.h"

@@ -22,8 +22,8 @@ TEST(InitialGeometry, CentresWithinAnOffsetWorkArea)
 {
     auto g = shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { { 100, 30, 1820, 1050 }, 1 });
     ASSERT_TRUE(g.position);
-    EXPECT_EQ(g.position->first, 100 + (1820 - 1280) / 2);
-    EXPECT_EQ(g.position->second, 30 + (1050 - 800) / 2);
+    EXPECT_EQ(g.position->first, 370);
+    EXPECT_EQ(g.position->second, 155);
 }
 
 TEST(InitialGeometry, NoMonitorKeepsTheWindowManagersPlacement)
@@ -37,8 +37,10 @@ TEST(InitialGeometry, ScaleFactorTwo)
     auto g = shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { { 0, 0, 1920, 1080 }, 2 });
     EXPECT_EQ(g.physicalWidth, 2560);
     EXPECT_EQ(g.physicalHeight, 1600);
+    // Centred in physical pixels, then given back in logical ones.
     ASSERT_TRUE(g.position);
-    EXPECT_EQ(g.position->first, (3840 - 2560) / 2 / 2.0);
+    EXPECT_EQ(g.position->first, 320);
+    EXPECT_EQ(g.position->second, 140);
 }
 
 TEST(InitialGeometry, ClampsIntoTheMinimumAndShrinksForOverflow)

@@ -1,4 +1,4 @@
-#include "shell/task_runtime.h"
+#include "shell/thread_pool_runtime.h"
 
 #include "shell/gref.h"
 #include "shell/handoff.h"
