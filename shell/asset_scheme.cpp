@@ -14,7 +14,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view kRoot = "quarn://localhost";
+constexpr std::string_view kRoot = config::kProtocolBaseUrl;
 
 struct Signature {
     std::size_t offset;

@@ -285,33 +285,18 @@ void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
         m_dragPaths.push_back(path ? path.get() : *uri);
     }
     m_isDragging = true;
-    WindowEvent event = WindowEvent::of(WindowEvent::Kind::DragDrop);
-    event.drag = WindowEvent::DragKind::Enter;
-    event.paths = m_dragPaths;
-    event.dragX = x;
-    event.dragY = y;
-    m_window.raise(event);
+    m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Enter, x, y, m_dragPaths));
 }
 
 void WebView::onDragMotion(int x, int y)
 {
-    if (!m_isDragging)
-        return;
-    WindowEvent event = WindowEvent::of(WindowEvent::Kind::DragDrop);
-    event.drag = WindowEvent::DragKind::Over;
-    event.dragX = x;
-    event.dragY = y;
-    m_window.raise(event);
+    if (m_isDragging)
+        m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Over, x, y));
 }
 
 gboolean WebView::onDragDrop(GdkDragContext* context, int x, int y, guint time)
 {
-    WindowEvent event = WindowEvent::of(WindowEvent::Kind::DragDrop);
-    event.drag = WindowEvent::DragKind::Drop;
-    event.paths = m_dragPaths;
-    event.dragX = x;
-    event.dragY = y;
-    m_window.raise(event);
+    m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Drop, x, y, m_dragPaths));
     gtk_drag_finish(context, TRUE, FALSE, time);
     // Handled here: the engine must not open the dropped files itself.
     return TRUE;
@@ -327,9 +312,7 @@ void WebView::onDragLeave()
         WebView& target = **view;
         target.m_isDragging = false;
         target.m_dragPaths.clear();
-        WindowEvent event = WindowEvent::of(WindowEvent::Kind::DragDrop);
-        event.drag = WindowEvent::DragKind::Leave;
-        target.m_window.raise(event);
+        target.m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Leave));
     }, kDragLeavePriority);
 }
 

@@ -39,6 +39,15 @@ struct WindowEvent {
         event.focused = focused;
         return event;
     }
+    static WindowEvent dragDrop(DragKind drag, double x = 0, double y = 0, std::vector<std::string> paths = {})
+    {
+        WindowEvent event = of(Kind::DragDrop);
+        event.drag = drag;
+        event.dragX = x;
+        event.dragY = y;
+        event.paths = std::move(paths);
+        return event;
+    }
 };
 
 class Window {
