@@ -146,6 +146,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
 WebView::~WebView()
 {
+    // The window's edge-resize handlers sit on the view too; the engine may keep the widget a little longer.
+    g_signal_handlers_disconnect_by_data(m_view.get(), &m_window);
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
     g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
     g_object_set_data(G_OBJECT(m_view.get()), kWebViewKey, nullptr);
