@@ -262,9 +262,10 @@ void WebView::onClose()
 }
 
 // When the web process dies the engine shows nothing: the last picture stays frozen and no key brings the page
-// back, so the cashier would have to restart the program. Load the page again in a new web process (the session
-// is in the data store), but only once per ten seconds, so that a page that keeps killing it does not reload in
-// a loop.
+// back, so the cashier would have to restart the program. Load the page's address again in a new web process (the
+// session is in the data store), with GET: a reload would send the form that led to a page a second time, which on
+// a till can be a second sale. Only once per ten seconds, so that a page that keeps killing its web process does
+// not reload in a loop.
 void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
@@ -272,8 +273,10 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
     constexpr gint64 kMinimumInterval = 10 * G_USEC_PER_SEC;
     const gint64 now = g_get_monotonic_time();
     const gint64 last = std::exchange(m_lastWebProcessCrash, now);
-    if (last == 0 || now - last >= kMinimumInterval)
-        webkit_web_view_reload(m_view.get());
+    const char* uri = webkit_web_view_get_uri(m_view.get());
+    // A copy, as starting the load replaces the view's address.
+    if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
+        webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
 void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
