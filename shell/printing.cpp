@@ -13,8 +13,6 @@ namespace {
 
 using KeyFilePtr = std::unique_ptr<GKeyFile, GFree<g_key_file_unref>>;
 
-constexpr const char* kPrintingKey = "brenvo-printing";
-
 struct GtkPrintChoice {
     GRef<GtkPrintSettings> settings;
     GRef<GtkPageSetup> pageSetup;
@@ -53,12 +51,10 @@ std::string failureLine(const std::string& printer, const GError& error)
     return named + " recusou o recibo (" + error.message + "). Escolha a impressora de novo.";
 }
 
-class Printing;
-
 // One print request from the page, watched until the engine says how it ended. A print operation whose dialog is
 // cancelled just goes away, without "finished": the job goes with it.
 struct PrintJob {
-    std::weak_ptr<Printing> owner;
+    std::weak_ptr<PrintingState> owner;
     WebKitPrintOperation* operation = nullptr;
     GRef<WebKitPrintOperation> keptAlive; // prints that this program starts itself, until they end
     PrintPlan plan;
@@ -80,9 +76,11 @@ void endJob(PrintJob* job)
     delete job;
 }
 
-class Printing : public std::enable_shared_from_this<Printing> {
+} // namespace
+
+class PrintingState : public std::enable_shared_from_this<PrintingState> {
 public:
-    Printing(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
+    PrintingState(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
     void attach();
     void detach();
     void onJobFinished(PrintJob*);
@@ -102,7 +100,7 @@ private:
     void hideBar();
     void showNotKept(const std::string& error);
 
-    WebKitWebView* m_view; // owns this state through its object data
+    WebKitWebView* m_view; // outlives this state's attachment
     GRef<GtkWindow> m_window;
     GtkBox* m_contentBox;
     GRef<GtkWidget> m_bar; // in the content box; held so that it can be taken out when the view goes
@@ -116,7 +114,7 @@ private:
     guint m_takenKeyRelease = 0;
 };
 
-Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
+PrintingState::PrintingState(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
     : m_view(view)
     , m_window(GRef<GtkWindow>::retain(window))
     , m_contentBox(contentBox)
@@ -125,21 +123,21 @@ Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, c
         m_path = *dataDirectory + "/" + std::string(kPrintSettingsFileName);
 }
 
-void Printing::attach()
+void PrintingState::attach()
 {
     m_isAttached = true;
     g_signal_connect(m_view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) noexcept -> gboolean {
-        return static_cast<Printing*>(self)->onPrint(operation);
+        return static_cast<PrintingState*>(self)->onPrint(operation);
     }), this);
     auto onKey = +[](GtkWidget*, GdkEventKey* event, gpointer self) noexcept -> gboolean {
-        return static_cast<Printing*>(self)->onKey(event);
+        return static_cast<PrintingState*>(self)->onKey(event);
     };
     // Connected on the window, so the shortcut is seen before the focused web view gets the key.
     g_signal_connect(m_window.get(), "key-press-event", G_CALLBACK(onKey), this);
     g_signal_connect(m_window.get(), "key-release-event", G_CALLBACK(onKey), this);
 }
 
-void Printing::detach()
+void PrintingState::detach()
 {
     m_isAttached = false;
     g_signal_handlers_disconnect_by_data(m_view, this);
@@ -152,7 +150,7 @@ void Printing::detach()
     m_bar = {};
 }
 
-gboolean Printing::onKey(GdkEventKey* event)
+gboolean PrintingState::onKey(GdkEventKey* event)
 {
     if (event->type == GDK_KEY_RELEASE) {
         // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
@@ -174,7 +172,7 @@ gboolean Printing::onKey(GdkEventKey* event)
 }
 
 // Until the dialog has been used again, a restart must not go back to printing silently either.
-std::optional<std::string> Printing::turnSilentOff()
+std::optional<std::string> PrintingState::turnSilentOff()
 {
     if (!m_path)
         return std::nullopt;
@@ -186,7 +184,7 @@ std::optional<std::string> Printing::turnSilentOff()
     return updated ? storePrintSettings(*m_path, *updated) : std::nullopt;
 }
 
-gboolean Printing::onPrint(WebKitPrintOperation* operation)
+gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
 {
     assert(isMainThread());
     std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt;
@@ -224,7 +222,7 @@ gboolean Printing::onPrint(WebKitPrintOperation* operation)
     return FALSE;
 }
 
-PrintJob* Printing::watch(WebKitPrintOperation* operation, PrintPlan plan, std::string savedPrinter)
+PrintJob* PrintingState::watch(WebKitPrintOperation* operation, PrintPlan plan, std::string savedPrinter)
 {
     auto* job = new PrintJob;
     job->owner = weak_from_this();
@@ -251,7 +249,7 @@ PrintJob* Printing::watch(WebKitPrintOperation* operation, PrintPlan plan, std::
 }
 
 // What follows a print depends on how it went and on where it came from.
-void Printing::onJobFinished(PrintJob* job)
+void PrintingState::onJobFinished(PrintJob* job)
 {
     const PrintPlan plan = job->plan;
     const std::string savedPrinter = job->savedPrinter;
@@ -281,7 +279,7 @@ void Printing::onJobFinished(PrintJob* job)
     keepChoice(operation.get(), plan.reason);
 }
 
-void Printing::runDialog(WebKitPrintOperation* operation)
+void PrintingState::runDialog(WebKitPrintOperation* operation)
 {
     // The dialog runs its own loop, in which the window may be closed: this state must outlive it.
     auto self = shared_from_this();
@@ -296,7 +294,7 @@ void Printing::runDialog(WebKitPrintOperation* operation)
         endJob(job);
 }
 
-void Printing::keepChoice(WebKitPrintOperation* operation, DialogReason reason)
+void PrintingState::keepChoice(WebKitPrintOperation* operation, DialogReason reason)
 {
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
     GtkPageSetup* pageSetup = webkit_print_operation_get_page_setup(operation);
@@ -314,7 +312,7 @@ void Printing::keepChoice(WebKitPrintOperation* operation, DialogReason reason)
     showBar(Bar::Question, GTK_MESSAGE_QUESTION, "Imprimir os próximos recibos direto em " + m_questionPrinter + ", sem perguntar?");
 }
 
-void Printing::onBarResponse(int response)
+void PrintingState::onBarResponse(int response)
 {
     hideBar();
     // The answer must not leave the keyboard nowhere: a barcode reader types into the page.
@@ -332,7 +330,7 @@ void Printing::onBarResponse(int response)
         "Os próximos recibos vão direto para " + m_questionPrinter + ". Ctrl+Shift+P mostra a janela de impressão de novo.");
 }
 
-void Printing::showBar(Bar kind, GtkMessageType type, const std::string& text)
+void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& text)
 {
     if (!m_bar) {
         m_bar = GRef<GtkWidget>::sink(gtk_info_bar_new());
@@ -347,7 +345,7 @@ void Printing::showBar(Bar kind, GtkMessageType type, const std::string& text)
         gtk_widget_set_focus_on_click(m_yes, FALSE);
         gtk_widget_set_focus_on_click(m_no, FALSE);
         g_signal_connect(m_bar.get(), "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
-            static_cast<Printing*>(self)->onBarResponse(response);
+            static_cast<PrintingState*>(self)->onBarResponse(response);
         }), this);
         gtk_box_pack_start(m_contentBox, m_bar.get(), FALSE, FALSE, 0);
         gtk_box_reorder_child(m_contentBox, m_bar.get(), 0);
@@ -362,31 +360,27 @@ void Printing::showBar(Bar kind, GtkMessageType type, const std::string& text)
     gtk_widget_show(m_bar.get());
 }
 
-void Printing::showNotKept(const std::string& error)
+void PrintingState::showNotKept(const std::string& error)
 {
     showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + error);
 }
 
-void Printing::hideBar()
+void PrintingState::hideBar()
 {
     if (m_bar)
         gtk_widget_hide(m_bar.get());
 }
 
-} // namespace
-
-void attachPrinting(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
+Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
+    : m_state(std::make_shared<PrintingState>(view, window, contentBox, dataDirectory))
 {
     assert(isMainThread());
-    auto printing = std::make_shared<Printing>(view, window, contentBox, dataDirectory);
-    printing->attach();
-    // The view owns the state; a dialog or a print still running keeps it alive until it ends.
-    g_object_set_data_full(G_OBJECT(view), kPrintingKey, new std::shared_ptr<Printing>(std::move(printing)),
-        +[](gpointer data) { delete static_cast<std::shared_ptr<Printing>*>(data); });
-    g_signal_connect(view, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) noexcept {
-        if (auto* printing = static_cast<std::shared_ptr<Printing>*>(g_object_get_data(G_OBJECT(widget), kPrintingKey)))
-            (*printing)->detach();
-    }), nullptr);
+    m_state->attach();
+}
+
+Printing::~Printing()
+{
+    m_state->detach();
 }
 
 } // namespace shell
