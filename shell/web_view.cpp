@@ -2,6 +2,7 @@
 
 #include "shell/gref.h"
 #include "shell/main_thread.h"
+#include "shell/offline_page.h"
 #include "shell/uri_scheme.h"
 #include "shell/view_scripts.h"
 #include "shell/web_context.h"
@@ -37,6 +38,7 @@ struct WebviewEntry {
     std::function<void(std::string, std::string)> onIpcMessage;
     std::function<bool(const std::string&)> navigationCheck;
     std::function<void(WebviewAttributes::PageLoad, const std::string&)> onPageLoad;
+    std::unique_ptr<OfflinePage> offlinePage;
 
     void onLoadChanged(WebKitLoadEvent);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
@@ -384,6 +386,8 @@ std::uint64_t createWebview(Window& window, const WebviewAttributes& attributes,
 
     // 6-9. Signals.
     connectSignals(entry, attributes.dragDropEnabled);
+    // Our own page, and attempts again, when the server cannot be reached.
+    entry->offlinePage = std::make_unique<OfflinePage>(view);
 
     // 10. Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
