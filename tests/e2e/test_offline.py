@@ -176,3 +176,17 @@ def test_an_http_error_is_the_apps_own_page(server, launch):
     app = launch()
     app.window()
     assert server.report() == {"status": 503}
+
+
+def test_closing_the_window_while_an_attempt_is_due_ends_the_program_cleanly(display, launch, tmp_path):
+    network = harness.NetworkManager(harness.NetworkManager.CONNECTED)
+    try:
+        app = launch(env=network.env())
+        window = app.window()
+        wait_for_offline_page(app, window, tmp_path)
+        network.set(harness.NetworkManager.DISCONNECTED)
+        # The pending attempt and the network watch go with the view: nothing fires into a view that is gone.
+        app.request_close(window)
+        assert app.wait() == 0
+    finally:
+        network.stop()
