@@ -64,24 +64,35 @@ class SessionBus:
         self.process.wait(10)
 
 
-class Portal:
-    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
+class StandIn:
+    """A stand-in D-Bus service: a script beside this file, driven over its stdin. It prints "ready" once it owns its
+    name on the bus and "sent" after each change it emits."""
 
-    def __init__(self, bus, scheme, wrong_type=False):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
-        args = [sys.executable, script, str(scheme)] + (["wrong-type"] if wrong_type else [])
-        self.process = subprocess.Popen(args, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+    def __init__(self, script, args, env):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), script)
+        self.process = subprocess.Popen([sys.executable, path, *map(str, args)], env={**os.environ, **env},
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         assert self.process.stdout.readline().strip() == "ready"
 
-    def set(self, value):
-        self.process.stdin.write(f"set {value}\n")
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
         assert self.process.stdout.readline().strip() == "sent"
 
     def stop(self):
         self.process.stdin.close()
         self.process.wait(10)
+
+
+class Portal(StandIn):
+    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
+
+    def __init__(self, bus, scheme, wrong_type=False):
+        super().__init__("fake_portal.py", [scheme] + (["wrong-type"] if wrong_type else []),
+                         {"DBUS_SESSION_BUS_ADDRESS": bus.address})
+
+    def set(self, value):
+        self.command(f"set {value}")
 
 
 class AppServer:
@@ -200,26 +211,14 @@ class AppServer:
         self.httpd.server_close()
 
 
-class TlsServer:
-    """An HTTPS server on a free port whose certificate nobody trusts (self-signed, made here with openssl).
+class Listener:
+    """A TCP listener on a free port of 127.0.0.1 that hands each connection it accepts to handle(), one at a time,
+    on a thread of its own, until stop()."""
 
-    Counts the connections that reach it and the requests that get through the handshake."""
-
-    def __init__(self, directory):
-        self.cert = os.path.join(directory, "cert.pem")
-        key = os.path.join(directory, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", self.cert,
-                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        self.context.load_cert_chain(self.cert, key)
+    def __init__(self):
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
-        self.url = f"https://127.0.0.1:{self.port}/"
-        self.connections = 0
-        self.requests = 0
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
+        threading.Thread(target=self._serve, daemon=True).start()
 
     def _serve(self):
         while True:
@@ -227,23 +226,49 @@ class TlsServer:
                 connection, _ = self.listener.accept()
             except OSError:
                 return
-            self.connections += 1
             with connection:
-                connection.settimeout(5)
+                connection.settimeout(10)
                 try:
-                    with self.context.wrap_socket(connection, server_side=True) as tls:
-                        if tls.recv(65536):
-                            self.requests += 1
-                            tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\n"
-                                        b"Connection: close\r\n\r\n<p>open!</p>")
-                except (OSError, ssl.SSLError):
+                    self.handle(connection)
+                except OSError:
                     pass
+
+    def handle(self, connection):
+        raise NotImplementedError
 
     def stop(self):
         self.listener.close()
 
 
-class NetworkManager:
+class TlsServer(Listener):
+    """An HTTPS server whose certificate nobody trusts (self-signed, made here with openssl).
+
+    Counts the connections that reach it and the requests that get through the handshake."""
+
+    def __init__(self, directory):
+        cert = os.path.join(directory, "cert.pem")
+        key = os.path.join(directory, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(cert, key)
+        self.connections = 0
+        self.requests = 0
+        super().__init__()
+        self.url = f"https://127.0.0.1:{self.port}/"
+
+    def handle(self, connection):
+        self.connections += 1
+        # ssl.SSLError is an OSError: a refused handshake ends here.
+        with self.context.wrap_socket(connection, server_side=True) as tls:
+            if tls.recv(65536):
+                self.requests += 1
+                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\n"
+                            b"Connection: close\r\n\r\n<p>open!</p>")
+
+
+class NetworkManager(StandIn):
     """A stand-in for NetworkManager (fake_network_manager.py) on a private bus that the program takes as its system bus.
 
     The program's environment needs env(): GLib's network monitor then asks this one. set(state) changes the
@@ -254,23 +279,16 @@ class NetworkManager:
 
     def __init__(self, state):
         self.bus = SessionBus()
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_network_manager.py")
-        self.process = subprocess.Popen([sys.executable, script, str(state)],
-                                        env={**os.environ, "DBUS_SYSTEM_BUS_ADDRESS": self.bus.address},
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        assert self.process.stdout.readline().strip() == "ready"
+        super().__init__("fake_network_manager.py", [state], {"DBUS_SYSTEM_BUS_ADDRESS": self.bus.address})
 
     def env(self):
         return {"DBUS_SYSTEM_BUS_ADDRESS": self.bus.address, "GIO_USE_NETWORK_MONITOR": "networkmanager"}
 
     def set(self, state):
-        self.process.stdin.write(f"state {state}\n")
-        self.process.stdin.flush()
-        assert self.process.stdout.readline().strip() == "sent"
+        self.command(f"state {state}")
 
     def stop(self):
-        self.process.stdin.close()
-        self.process.wait(10)
+        super().stop()
         self.bus.stop()
 
 

@@ -4,7 +4,6 @@ The server is down or drops connections at start, fails in the middle of a sessi
 nobody trusts; the network monitor is a stand-in NetworkManager where the test needs to say that the network came
 back. The page is seen as the cashier sees it: its colours in a screenshot and its text copied from the window.
 """
-import os
 import time
 
 import pytest
