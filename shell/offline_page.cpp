@@ -80,11 +80,11 @@ gboolean OfflinePage::onLoadFailed(const char* uri, GError* error)
 {
     // Whatever load of our page was pending has been replaced by the one that failed.
     m_isLoadingOwnPage = false;
-    const NetworkStatus network = watchNetwork();
-    std::optional<OfflineReason> reason = offlineReason(loadError(error), network.isAvailable);
-    if (!reason || !uri)
+    const LoadError failure = loadError(error);
+    if (!uri || !offlineReason(failure, true))
         return FALSE; // not the network's failure: the engine's own handling
-    show(*reason, uri);
+    // Only now the network monitor, and its word on whether there is a network at all.
+    show(*offlineReason(failure, watchNetwork().isAvailable), uri);
     return TRUE;
 }
 
@@ -134,12 +134,12 @@ void OfflinePage::show(OfflineReason reason, const char* uri)
     ++m_failedAttempts;
     const std::chrono::seconds delay = retryDelay(m_failedAttempts);
     const std::string html = offlinePageHtml(reason, delay, uri);
-    // The page takes the failed address as its own (the view's URI stays the app's), yet its document is an
-    // opaque-origin about:blank: it can reach neither the app's storage nor its cookies.
+    // The page stands at the failed address (the view's URI, the history entry and a reload are that address's), yet
+    // its document is an opaque-origin about:blank: it can reach neither the app's storage nor its cookies.
     m_isLoadingOwnPage = true;
     webkit_web_view_load_alternate_html(m_view, html.c_str(), uri, nullptr);
     m_retrySource = g_timeout_add(static_cast<guint>(std::chrono::milliseconds(delay).count()),
-        +[](gpointer self) -> gboolean {
+        +[](gpointer self) noexcept -> gboolean {
             auto* page = static_cast<OfflinePage*>(self);
             page->m_retrySource = 0;
             page->retry();
