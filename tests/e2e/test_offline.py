@@ -4,6 +4,7 @@ The server is down or drops connections at start, fails in the middle of a sessi
 nobody trusts; the network monitor is a stand-in NetworkManager where the test needs to say that the network came
 back. The page is seen as the cashier sees it: its colours in a screenshot and its text copied from the window.
 """
+import re
 import time
 
 import pytest
@@ -112,6 +113,7 @@ def test_an_untrusted_certificate_is_named_and_never_let_through(server, display
         # Nothing on the page but what it says and the button: no way to go on to the page anyway.
         lines = [line for line in text.splitlines() if line.strip()]
         assert lines[1:3] == [TITLE_LINE, SENTENCES["certificate"]] and lines[-1] == "Tentar agora" and len(lines) == 5
+        assert re.fullmatch(r"Nova tentativa em \d+ segundos?\.|Tentando de novo…", lines[3])
 
         # It is tried again on the schedule (a clock or a proxy may be put right), and by the button.
         sleep_until(shown + 7)
