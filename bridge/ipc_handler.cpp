@@ -56,7 +56,10 @@ void IpcHandler::handleSchemeRequest(const std::string& webviewLabel, const Sche
         complete(plainTextResponse(500, "failed to acquire webview reference"));
         return;
     }
-    auto parsed = parseSchemeRequest(request);
+    // The key is checked while parsing, before the body is read; dispatch checks it again, as for every request.
+    auto parsed = parseSchemeRequest(request, [this](std::string_view key) { return m_dispatcher.admitsInvokeKey(key); });
+    if (std::holds_alternative<DroppedRequest>(parsed))
+        return;
     if (auto* error = std::get_if<ProtocolError>(&parsed)) {
         complete(plainTextResponse(500, error->message));
         return;

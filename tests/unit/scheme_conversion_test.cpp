@@ -40,22 +40,22 @@ TEST(SchemeResponse, ContentTypeOnlyWhenSendable)
 
 TEST(SchemeRequest, BuiltFromWhatTheEngineGives)
 {
-    auto request = shell::buildSchemeRequest("POST", "ipc://localhost/cmd", { { "Quarn-Callback", "12" }, { "Origin", "null" } }, { 1, 2, 3 });
+    auto request = shell::buildSchemeRequest("POST", "ipc://localhost/cmd", { { "Quarn-Callback", "12" }, { "Origin", "null" } });
     ASSERT_TRUE(request);
     EXPECT_EQ(request->method, "POST");
     EXPECT_EQ(request->uri, "ipc://localhost/cmd");
     EXPECT_EQ(request->headers, (std::vector<Header> { { "Quarn-Callback", "12" }, { "Origin", "null" } }));
-    EXPECT_EQ(request->body, (std::vector<std::uint8_t> { 1, 2, 3 }));
+    EXPECT_FALSE(request->readBody);
 }
 
 TEST(SchemeRequest, RefusedWhenItCouldMisleadTheHandler)
 {
-    EXPECT_FALSE(shell::buildSchemeRequest("GE T", "quarn://localhost", {}, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("", "quarn://localhost", {}, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("GET", "", {}, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "Bad Name", "x" } }, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "X", "a\r\nQuarn-Invoke-Key: k" } }, {}));
-    EXPECT_TRUE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "X", "caf\xC3\xA9\t1" } }, {}));
+    EXPECT_FALSE(shell::buildSchemeRequest("GE T", "quarn://localhost", {}));
+    EXPECT_FALSE(shell::buildSchemeRequest("", "quarn://localhost", {}));
+    EXPECT_FALSE(shell::buildSchemeRequest("GET", "", {}));
+    EXPECT_FALSE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "Bad Name", "x" } }));
+    EXPECT_FALSE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "X", "a\r\nQuarn-Invoke-Key: k" } }));
+    EXPECT_TRUE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "X", "caf\xC3\xA9\t1" } }));
 }
 
 } // namespace
