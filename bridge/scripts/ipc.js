@@ -75,7 +75,8 @@
 
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
-  const invokeKey = __TEMPLATE_invoke_key__;
+  // A plain literal, not a call: no function a page could have replaced ever sees the key.
+  const invokeKey = '__RAW_invoke_key__';
 
   // Set once a custom-scheme request fails; the rest of this page load uses the message transport.
   let customProtocolIpcFailed = false;
