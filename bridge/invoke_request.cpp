@@ -309,7 +309,8 @@ std::variant<InvokeRequest, ProtocolError> parseIpcMessage(std::string_view mess
     hooks.depth = 2;
     hooks.onKey = [&checker](const JsonPath& path, const std::string& key) { return checker.onKey(path, key); };
     hooks.onValue = [&checker](const JsonPath& path, const json& value) { return checker.onValue(path, value); };
-    auto parsed = readJson(message, hooks);
+    // The message wraps the payload in one object: the payload itself may nest as deep as a custom-scheme body.
+    auto parsed = readJson(message, hooks, kJsonNestingLimit + 1);
     if (auto* error = std::get_if<JsonError>(&parsed))
         return ProtocolError { error->message };
     const json& value = std::get<json>(parsed);

@@ -75,11 +75,8 @@ bool isValidHeaderName(std::string_view name)
 
 bool isValidHeaderValue(std::string_view value)
 {
-    for (unsigned char c : value) {
-        if ((c < 0x20 && c != '\t') || c == 0x7f)
-            return false;
-    }
-    return true;
+    // What the page's fetch accepts, and so what the custom scheme carries: the two transports take the same values.
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 } // namespace bridge

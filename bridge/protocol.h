@@ -29,7 +29,7 @@ std::string percentDecodeUtf8(std::string_view);
 /// Whether the text is an absolute URL: a scheme, ":", and for the schemes with hosts a valid host and port.
 bool isAbsoluteUrl(std::string_view);
 
-/// Whether the text is a valid HTTP header name (a token) and value (no CR, LF or NUL).
+/// Whether the text is a valid HTTP header name (a token) and value (no CR, LF or NUL, as fetch has it).
 bool isValidHeaderName(std::string_view);
 bool isValidHeaderValue(std::string_view);
 
