@@ -64,12 +64,13 @@ std::optional<std::string> resolveDataDirectory(const std::optional<std::string>
     }
     if (!directory)
         return std::nullopt;
-    // The directory holds the login cookies of the till: private to the user when the program makes it.
+    // The directory holds the login cookies of the till: private to the user, whoever made it.
     if (g_mkdir_with_parents(directory->c_str(), 0700) != 0)
         return std::nullopt;
     struct stat info;
     if (::stat(directory->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
+    makeDataDirectoryPrivate(*directory);
     return directory;
 }
 
