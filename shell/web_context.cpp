@@ -4,8 +4,10 @@
 #include "shell/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/main_thread.h"
+#include "shell/sandbox_probe.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -23,6 +25,28 @@ std::map<std::optional<std::string>, std::shared_ptr<WebContextEntry>>& registry
 }
 
 bool s_didCreateContext = false;
+
+std::optional<SandboxProbe>& sandboxProbe()
+{
+    static std::optional<SandboxProbe> probe;
+    return probe;
+}
+
+// The web process runs in the engine's sandbox wherever the sandbox can start, and it sees no more of the machine
+// than the engine itself binds into it: nothing is added. Where it cannot start, the program still runs, and says
+// so once.
+bool isSandboxAvailable()
+{
+    if (!sandboxProbe())
+        startSandboxProbe();
+    static const bool isAvailable = [] {
+        const std::optional<std::string>& reason = sandboxProbe()->result();
+        if (reason)
+            std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
+        return !reason;
+    }();
+    return isAvailable;
+}
 
 std::optional<std::string_view> environment(const char* name)
 {
@@ -54,6 +78,13 @@ GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& da
 }
 
 } // namespace
+
+void startSandboxProbe()
+{
+    assert(isMainThread());
+    if (!sandboxProbe())
+        sandboxProbe().emplace();
+}
 
 std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier)
 {
@@ -90,6 +121,8 @@ std::shared_ptr<WebContextEntry> acquireWebContext(const WebContextOptions& opti
     entry->dataDirectory = options.incognito ? std::nullopt : options.dataDirectory;
     entry->context = options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
                                        : newPersistentContext(options.dataDirectory);
+    // Before the context starts any web process.
+    webkit_web_context_set_sandbox_enabled(entry->context.get(), isSandboxAvailable());
     entry->webviewLabels.insert(webviewLabel);
 
     // Automation hands the whole browser to a driver: only on request, and only for the first context.

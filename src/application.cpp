@@ -9,6 +9,7 @@
 #include "shell/main_loop.h"
 #include "shell/web_origin.h"
 #include "shell/task_runtime.h"
+#include "shell/web_context.h"
 #include "shell/web_view.h"
 #include "shell/webview_host.h"
 #include "src/app_state.h"
@@ -106,8 +107,9 @@ int run(int argc, char** argv)
 {
     startup_trace::mark("main");
 
-    // 1. Process preparation.
+    // 1. Process preparation. Whether web content can be sandboxed is found out meanwhile.
     prepareProcess();
+    shell::startSandboxProbe();
 
     // 2. The invoke key: new on every launch, never stored.
     auto invokeKey = bridge::makeInvokeKey();
