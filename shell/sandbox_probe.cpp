@@ -29,7 +29,7 @@ std::string firstLine(std::string text)
 
 } // namespace
 
-SandboxProbe::SandboxProbe(std::string bubblewrap, std::string dbusProxy)
+SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, std::string dbusProxy)
 {
     if (::access(dbusProxy.c_str(), X_OK) != 0) {
         m_result = std::optional<std::string>(dbusProxy + ": " + std::strerror(errno));
@@ -45,7 +45,18 @@ SandboxProbe::SandboxProbe(std::string bubblewrap, std::string dbusProxy)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+    // The engine's binds below the user's directories are optional: a missing one is skipped, but one below a file
+    // ends bubblewrap. An optional bind of "<directory>/." fails alike.
+    static const std::string kTry = "--ro-bind-try";
+    std::vector<std::string> below;
+    for (const std::string& directory : userDirectories)
+        below.push_back(directory + "/.");
     std::vector<char*> argv { bubblewrap.data() };
+    for (std::size_t i = 0; i < userDirectories.size(); ++i) {
+        argv.push_back(const_cast<char*>(kTry.c_str()));
+        argv.push_back(below[i].data());
+        argv.push_back(userDirectories[i].data());
+    }
     for (const char* argument : kProbeArguments)
         argv.push_back(const_cast<char*>(argument));
     argv.push_back(nullptr);

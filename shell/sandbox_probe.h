@@ -4,12 +4,15 @@
 // The engine starts every web process under bubblewrap, in new mount, PID, network and UTS namespaces (and a new
 // user namespace when it does not run as root), with the D-Bus proxy beside it. Where the kernel refuses those
 // namespaces (containers without user namespaces, a chroot) the engine cannot start a web process at all and the
-// program dies. So one run of bubblewrap, asking for the same namespaces and mounts, decides at start-up.
+// program dies. The same happens when a directory of the user's that the engine binds in (data, configuration, cache,
+// runtime, home) lies below something that is not a directory. So one run of bubblewrap, asking for the same
+// namespaces and mounts, decides at start-up.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace shell {
 
@@ -19,8 +22,10 @@ inline constexpr std::string_view kDbusProxy = "/usr/bin/xdg-dbus-proxy";
 
 class SandboxProbe {
 public:
-    /// Starts the run in the background; it takes a few milliseconds, while the program starts.
-    explicit SandboxProbe(std::string bubblewrap = std::string(kBubblewrap), std::string dbusProxy = std::string(kDbusProxy));
+    /// Starts the run in the background; it takes a few milliseconds, while the program starts. `userDirectories`
+    /// are the user's base directories, below which the engine binds paths when they exist.
+    explicit SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap = std::string(kBubblewrap),
+        std::string dbusProxy = std::string(kDbusProxy));
     ~SandboxProbe();
     SandboxProbe(const SandboxProbe&) = delete;
     SandboxProbe& operator=(const SandboxProbe&) = delete;

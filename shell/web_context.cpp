@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace shell {
@@ -43,6 +44,10 @@ bool isSandboxAvailable()
         const std::optional<std::string>& reason = sandboxProbe()->result();
         if (reason)
             std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
+        // The engine binds the user's cache directory in only when it exists at the web process's start; the media
+        // stack keeps its plugin registry there (the application directory's below it).
+        else
+            g_mkdir_with_parents(g_get_user_cache_dir(), 0700);
         return !reason;
     }();
     return isAvailable;
@@ -82,8 +87,15 @@ GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& da
 void startSandboxProbe()
 {
     assert(isMainThread());
-    if (!sandboxProbe())
-        sandboxProbe().emplace();
+    if (sandboxProbe())
+        return;
+    std::vector<std::string> userDirectories;
+    for (const char* directory : { g_get_home_dir(), g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir(),
+             g_get_user_runtime_dir() }) {
+        if (directory && directory[0] == '/')
+            userDirectories.emplace_back(directory);
+    }
+    sandboxProbe().emplace(std::move(userDirectories));
 }
 
 std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier)

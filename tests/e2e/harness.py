@@ -7,6 +7,7 @@ import http.server
 import json
 import os
 import queue
+import re
 import signal
 import socketserver
 import subprocess
@@ -254,6 +255,15 @@ class App:
             self._x.close()
             self._x = None
         self._stderr.close()
+
+
+def without_engine_bus_warnings(text):
+    """The text less the warnings of the engine's sandboxed helpers (its D-Bus proxy and its web process) that they
+    cannot reach a session bus that is not there: the program itself stays silent then."""
+    def is_bus_warning(line):
+        return re.match(r"^\*\* \((process|WebKitWebProcess):\d+\): WARNING \*\*: [\d:.]+: "
+                        r"(Failed to connect to bus|Can't connect to a11y bus): ", line) is not None
+    return "".join(line for line in text.splitlines(keepends=True) if line.strip() and not is_bus_warning(line))
 
 
 _sandbox_can_start = None

@@ -86,9 +86,9 @@ const cases = {
 MISSING_KEY = {"status": 500, "quarn": None, "text": "missing Quarn-Invoke-Key header"}
 
 
-def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(server, launch):
+def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(server, launch, bus):
     server.page("/", "<p>bad input</p>", PAGE)
-    app = launch()
+    app = launch(bus=bus)
     results = server.report(timeout=60)
     expected = {
         "control_char_in_key": {"status": 500, "quarn": None, "text": "Quarn invoke key header value must be a string"},

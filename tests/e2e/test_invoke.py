@@ -45,10 +45,10 @@ BLOCK_CUSTOM_SCHEME = {"Content-Security-Policy": "connect-src 'self'"}
 
 
 @pytest.mark.parametrize("transport", ["custom-scheme", "message"])
-def test_every_call_settles_with_its_text_on_both_transports(server, launch, transport):
+def test_every_call_settles_with_its_text_on_both_transports(server, launch, bus, transport):
     headers = BLOCK_CUSTOM_SCHEME if transport == "message" else None
     server.page("/", "<p>invoke</p>", CALLS, headers=headers)
-    app = launch()
+    app = launch(bus=bus)
     out = server.report(timeout=30)
     assert out.pop("fellBack") == (transport == "message")
     assert out == EXPECTED
@@ -65,9 +65,9 @@ window.__QUARN_INTERNALS__.invoke('x').catch((e) => setTimeout(() => report({ ne
 """
 
 
-def test_a_wrong_key_gets_no_answer_and_one_standard_error_line(server, launch):
+def test_a_wrong_key_gets_no_answer_and_one_standard_error_line(server, launch, bus):
     server.page("/", "<p>key</p>", WRONG_KEY)
-    app = launch()
+    app = launch(bus=bus)
     out = server.report(timeout=30)
     assert out == {"next": ACL.format("x"), "answered": False}
     lines = [line for line in app.stderr().splitlines() if line]
