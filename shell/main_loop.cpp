@@ -13,6 +13,21 @@ namespace shell {
 
 using bridge::EventScope;
 
+namespace {
+
+// GIO's shared session-bus connection ends the process (SIGTERM) when the bus goes away, and GApplication and GTK
+// use that one connection. Taken before either of them and told to stay, a lost bus leaves the program running
+// without it. The reference is kept for the whole run: a shared connection that every user released is
+// made anew, with the default again.
+void surviveSessionBusLoss()
+{
+    static GDBusConnection* s_sessionBus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (s_sessionBus)
+        g_dbus_connection_set_exit_on_close(s_sessionBus, FALSE);
+}
+
+} // namespace
+
 std::optional<std::string> MainLoop::initialize(int* argc, char*** argv)
 {
     if (::getpid() != pid_t(::syscall(SYS_gettid)))
@@ -21,6 +36,7 @@ std::optional<std::string> MainLoop::initialize(int* argc, char*** argv)
     if (!g_main_context_acquire(context))
         return "Failed to acquire default main context";
     g_main_context_push_thread_default(context);
+    surviveSessionBusLoss();
     if (!gtk_init_check(argc, argv))
         return "Failed to initialize GTK";
     return std::nullopt;

@@ -277,9 +277,10 @@ void connectSignals(WebviewEntry* entry, bool isDragDropEnabled)
         static_cast<WebviewEntry*>(self)->onLoadChanged(event);
     }), entry);
     // When the web process dies the engine shows nothing: the last picture stays frozen and no key brings the page
-    // back, so the cashier would have to restart the program. Load the page again in a new web process (the
-    // session is in the data store), but only once per ten seconds, so that a page that keeps killing it does not
-    // reload in a loop.
+    // back, so the cashier would have to restart the program. Load the page's address again in a new web process
+    // (the session is in the data store), with GET: a reload would send the form that led to a page a second time,
+    // which on a till can be a second sale. Only once per ten seconds, so that a page that keeps killing its web
+    // process does not reload in a loop.
     g_signal_connect(view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) noexcept {
             if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
@@ -288,8 +289,10 @@ void connectSignals(WebviewEntry* entry, bool isDragDropEnabled)
             const gint64 now = g_get_monotonic_time();
             const auto last = static_cast<gint64>(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), "last-web-process-crash")));
             g_object_set_data(G_OBJECT(view), "last-web-process-crash", GSIZE_TO_POINTER(static_cast<gsize>(now)));
-            if (last == 0 || now - last >= kMinimumInterval)
-                webkit_web_view_reload(view);
+            const char* uri = webkit_web_view_get_uri(view);
+            // A copy, as starting the load replaces the view's address.
+            if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
+                webkit_web_view_load_uri(view, GCharPtr(g_strdup(uri)).get());
         }), nullptr);
     if (entry->navigationCheck) {
         g_signal_connect(view, "decide-policy",

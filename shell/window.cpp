@@ -12,10 +12,23 @@ namespace shell {
 
 namespace {
 
-std::optional<MonitorInfo> primaryMonitor()
+// GNOME on Wayland names no primary monitor; the window then goes to the monitor under the pointer, else the first.
+std::optional<MonitorInfo> placementMonitor()
 {
     GdkDisplay* display = gdk_display_get_default();
-    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!display)
+        return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) {
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            monitor = gdk_display_get_monitor_at_point(display, x, y);
+        }
+    }
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
     if (!monitor)
         return std::nullopt;
     GdkRectangle area;
@@ -108,15 +121,14 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
         m_headerBar = headerBar;
     }
 
-    // 4. Size: a 1 x 1 default so that the resize, not the default, decides.
-    const InitialGeometry geometry = initialGeometry(attributes, primaryMonitor());
+    // 4. Size: a 1 x 1 default so that the resize, not the default, decides. GTK puts a client-side title bar on
+    // top of the inner size, so the fit to the screen counts it.
+    int titleBarHeight = 0;
+    if (GtkWidget* titleBar = gtk_window_get_titlebar(GTK_WINDOW(m_window)))
+        gtk_widget_get_preferred_height(titleBar, nullptr, &titleBarHeight);
+    const InitialGeometry geometry = initialGeometry(attributes, placementMonitor(), titleBarHeight);
     gtk_window_set_default_size(GTK_WINDOW(m_window), 1, 1);
-    const int scale = gtk_widget_get_scale_factor(m_window);
-    if (attributes.center || attributes.preventOverflow)
-        gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(double(geometry.physicalWidth) / scale)),
-            int(std::lround(double(geometry.physicalHeight) / scale)));
-    else
-        gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(attributes.width)), int(std::lround(attributes.height)));
+    gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(geometry.width)), int(std::lround(geometry.height)));
 
     // 5, 6.
     if (attributes.maximized)
