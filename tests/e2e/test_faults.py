@@ -90,7 +90,7 @@ def test_a_page_that_came_from_a_form_comes_back_without_sending_the_form_again(
     app.window()
     assert server.report() == {"loaded": "/venda", "method": "POST"}
     time.sleep(1 * harness.TIMEOUT_SCALE)
-    (web,) = child_processes(app.process.pid, "WebKitWebProces")
+    (web,) = harness.web_processes(app.process.pid)
     os.kill(web, signal.SIGKILL)
     # The sale page comes back, asked for with GET: the form is not submitted a second time.
     assert server.report(timeout=30) == {"loaded": "/venda", "method": "GET"}
