@@ -6,6 +6,8 @@
 #include "shell/main_thread.h"
 #include "shell/sandbox_probe.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +136,14 @@ std::shared_ptr<WebContextEntry> acquireWebContext(const WebContextOptions& opti
     entry->context = options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
                                        : newPersistentContext(options.dataDirectory);
     // Before the context starts any web process.
-    webkit_web_context_set_sandbox_enabled(entry->context.get(), isSandboxAvailable());
+    if (isSandboxAvailable()) {
+        webkit_web_context_set_sandbox_enabled(entry->context.get(), TRUE);
+        // The engine binds the compositor's socket in when it is named inside the runtime directory, as desktops
+        // name it; one named by its full path anywhere else is added, or the web process cannot open the display.
+        const char* wayland = g_getenv("WAYLAND_DISPLAY");
+        if (wayland && g_path_is_absolute(wayland) && GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()))
+            webkit_web_context_add_path_to_sandbox(entry->context.get(), wayland, FALSE);
+    }
     entry->webviewLabels.insert(webviewLabel);
 
     // Automation hands the whole browser to a driver: only on request, and only for the first context.
