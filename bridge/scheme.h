@@ -20,7 +20,6 @@ struct Header {
 using BodyReader = std::function<std::vector<std::uint8_t>()>;
 
 struct SchemeRequest {
-    std::uint64_t webviewId = 0;
     std::string method = "GET";
     std::string uri;
     std::vector<Header> headers; // in arrival order

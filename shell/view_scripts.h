@@ -4,14 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "shell_scripts.h"
+
 namespace shell {
 
-/// Defines window.ipc.postMessage over the "ipc" script message handler; injected into the top frame. The engine
-/// runs it again when the page calls document.open(): it then finds its own non-configurable global with the `in`
-/// operator and does nothing, so that no function the page put in place of a built-in is called.
-inline constexpr std::string_view kTransportScript =
-    "if (!('ipc' in window)) Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function(x) { "
-    "window.webkit.messageHandlers['ipc'].postMessage(x) } }) })";
+/// Defines window.ipc.postMessage over the "ipc" script message handler; injected into the top frame.
+inline constexpr std::string_view kTransportScript = scripts::transport;
 
 /// A press or release of the back (8) or forward (9) mouse button, as GTK reports it.
 struct ExtraButtonEvent {
