@@ -1,13 +1,12 @@
 #include "bridge/page_scripts.h"
 
+#include "base/fatal.h"
 #include "bridge/plugin.h"
 #include "bridge/template.h"
 #include "bridge/z85.h"
 #include "bridge_scripts.h"
 #include "config/permission_authority.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
 namespace bridge {
@@ -51,10 +50,8 @@ std::string fillIpcScript(std::string_view invokeKey)
 {
     // The key goes between single quotes as it is: a Z85 text holds no quote, backslash or line break.
     const bool isZ85 = !invokeKey.empty() && invokeKey.find_first_not_of(kZ85Alphabet) == std::string_view::npos;
-    if (!isZ85) {
-        std::fprintf(stderr, "the invoke key is not a Z85 text\n");
-        std::abort();
-    }
+    if (!isZ85)
+        base::fatal("the invoke key is not a Z85 text");
     return fillBuiltInTemplate(scripts::ipc, {
         rawFill("process_ipc_message_fn", std::string(scripts::process_ipc_message)),
         templateFill("os_name", kOsName),

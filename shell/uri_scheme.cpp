@@ -124,7 +124,7 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
     auto pending = std::make_shared<PendingRequest>(request);
     built->readBody = [pending] {
         assert(isMainThread());
-        return requestBody(pending->request);
+        return requestBody(pending->request.get());
     };
     bridge::SchemeResponder responder = [pending](bridge::SchemeResponse response) {
         if (pending->isAnswered.test_and_set())
