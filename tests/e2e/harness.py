@@ -7,10 +7,15 @@ import http.server
 import json
 import os
 import queue
+import re
+import shutil
 import signal
+import socket
 import socketserver
+import ssl
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -48,32 +53,82 @@ class Xvfb:
         self.process.wait(10)
 
 
-class SessionBus:
-    """A private session bus, so that tests can offer (or not offer) a desktop portal."""
+class Weston:
+    """A headless Wayland compositor (Debian's weston) with one output of that size, and no primary monitor, as on
+    GNOME's Wayland session. Its protocol log tells the geometry that the program gives its window."""
 
-    def __init__(self):
+    def __init__(self, width, height):
+        self.directory = tempfile.mkdtemp(prefix="brenvo-weston-")
+        os.chmod(self.directory, 0o700)
+        self.log = os.path.join(self.directory, "weston.log")
+        self.socket = os.path.join(self.directory, "wayland-0")
         self.process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config", "--socket=wayland-0",
+             f"--width={width}", f"--height={height}", f"--log={self.log}", "--logger-scopes=proto"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.directory}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.socket):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("weston did not start")
+            time.sleep(0.02)
+
+    def env(self):
+        """The program's environment for this compositor (a socket path is a valid WAYLAND_DISPLAY)."""
+        return {"WAYLAND_DISPLAY": self.socket, "GDK_BACKEND": "wayland"}
+
+    def window_geometry(self, title=TITLE, timeout=20):
+        """(width, height) of the last window geometry set by the client whose toplevel has that title."""
+        title_call = re.compile(r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"" + re.escape(title) + r"\"\)")
+        geometry_call = re.compile(r"client (\S+) rq xdg_surface@\d+\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)")
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+        while time.monotonic() < deadline:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            clients = set(title_call.findall(text))
+            sizes = [(int(w), int(h)) for client, w, h in geometry_call.findall(text) if client in clients]
+            if sizes:
+                return sizes[-1]
+            time.sleep(0.1)
+        raise TimeoutError(f"no window titled {title!r} on the compositor")
 
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
+        shutil.rmtree(self.directory, ignore_errors=True)
 
 
-class Portal:
-    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
+class SessionBus:
+    """A private session bus, so that tests can offer (or not offer) a desktop portal."""
 
-    def __init__(self, bus, scheme, wrong_type=False):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
-        args = [sys.executable, script, str(scheme)] + (["wrong-type"] if wrong_type else [])
-        self.process = subprocess.Popen(args, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+    def __init__(self):
+        # Services that the bus starts (the accessibility bus above all) put their sockets in the runtime directory;
+        # one of their own keeps them from meeting those of other tests running at the same time.
+        self.runtime_dir = tempfile.mkdtemp(prefix="brenvo-bus-")
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime_dir},
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.process.stdout.readline().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+class StandIn:
+    """A stand-in D-Bus service: a script beside this file, driven over its stdin. It prints "ready" once it owns its
+    name on the bus and "sent" after each change it emits."""
+
+    def __init__(self, script, args, env):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), script)
+        self.process = subprocess.Popen([sys.executable, path, *map(str, args)], env={**os.environ, **env},
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         assert self.process.stdout.readline().strip() == "ready"
 
-    def set(self, value):
-        self.process.stdin.write(f"set {value}\n")
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
         assert self.process.stdout.readline().strip() == "sent"
 
@@ -82,15 +137,31 @@ class Portal:
         self.process.wait(10)
 
 
-class AppServer:
-    """The stand-in for the hosted app: routes set per test, and the /__report sink."""
+class Portal(StandIn):
+    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
 
-    def __init__(self, url=APP_URL):
+    def __init__(self, bus, scheme, wrong_type=False):
+        super().__init__("fake_portal.py", [scheme] + (["wrong-type"] if wrong_type else []),
+                         {"DBUS_SESSION_BUS_ADDRESS": bus.address})
+
+    def set(self, value):
+        self.command(f"set {value}")
+
+
+class AppServer:
+    """The stand-in for the hosted app: routes set per test, and the /__report sink.
+
+    With dropping set it accepts every connection and closes it unanswered; fail() takes it down for good, open
+    connections included (a new AppServer on the same URL brings it back)."""
+
+    def __init__(self, url=APP_URL, dropping=False):
         parsed = urllib.parse.urlparse(url)
         self.url = url
         self.routes = {}
         self.reports = queue.Queue()
         self.requests = []
+        self.dropping = dropping
+        self._connections = set()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -98,6 +169,22 @@ class AppServer:
 
             def log_message(self, *args):
                 pass
+
+            def setup(self):
+                super().setup()
+                server._connections.add(self.connection)
+
+            def finish(self):
+                server._connections.discard(self.connection)
+                with contextlib.suppress(OSError):
+                    super().finish()
+
+            def handle(self):
+                if server.dropping:
+                    self.close_connection = True
+                    return
+                with contextlib.suppress(OSError):
+                    super().handle()
 
             def _answer(self, method):
                 path = urllib.parse.urlparse(self.path).path
@@ -165,9 +252,97 @@ class AppServer:
             if match is None or match(value):
                 return value
 
+    def fail(self):
+        """The server goes away: nothing listens any more and every open connection is cut."""
+        self.stop()
+        for connection in list(self._connections):
+            with contextlib.suppress(OSError):
+                connection.shutdown(socket.SHUT_RDWR)
+
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class Listener:
+    """A TCP listener on a free port of 127.0.0.1 that hands each connection it accepts to handle(), one at a time,
+    on a thread of its own, until stop()."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(10)
+                try:
+                    self.handle(connection)
+                except OSError:
+                    pass
+
+    def handle(self, connection):
+        raise NotImplementedError
+
+    def stop(self):
+        self.listener.close()
+
+
+class TlsServer(Listener):
+    """An HTTPS server whose certificate nobody trusts (self-signed, made here with openssl).
+
+    Counts the connections that reach it and the requests that get through the handshake."""
+
+    def __init__(self, directory):
+        cert = os.path.join(directory, "cert.pem")
+        key = os.path.join(directory, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(cert, key)
+        self.connections = 0
+        self.requests = 0
+        super().__init__()
+        self.url = f"https://127.0.0.1:{self.port}/"
+
+    def handle(self, connection):
+        self.connections += 1
+        # ssl.SSLError is an OSError: a refused handshake ends here.
+        with self.context.wrap_socket(connection, server_side=True) as tls:
+            if tls.recv(65536):
+                self.requests += 1
+                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\n"
+                            b"Connection: close\r\n\r\n<p>open!</p>")
+
+
+class NetworkManager(StandIn):
+    """A stand-in for NetworkManager (fake_network_manager.py) on a private bus that the program takes as its system bus.
+
+    The program's environment needs env(): GLib's network monitor then asks this one. set(state) changes the
+    state (NetworkManager's numbers: 70 connected to the internet, 20 disconnected) and emits the change."""
+
+    CONNECTED = 70
+    DISCONNECTED = 20
+
+    def __init__(self, state):
+        self.bus = SessionBus()
+        super().__init__("fake_network_manager.py", [state], {"DBUS_SYSTEM_BUS_ADDRESS": self.bus.address})
+
+    def env(self):
+        return {"DBUS_SYSTEM_BUS_ADDRESS": self.bus.address, "GIO_USE_NETWORK_MONITOR": "networkmanager"}
+
+    def set(self, state):
+        self.command(f"state {state}")
+
+    def stop(self):
+        super().stop()
+        self.bus.stop()
 
 
 class App:
@@ -307,6 +482,26 @@ def wait_for_pixel(display, window_id, x, y, colour, path, timeout=20):
             break
         time.sleep(0.1)
     return seen
+
+
+def page_text(display, window):
+    """The text that the window's page shows, as the cashier would copy it: a click, Ctrl+A, Ctrl+C."""
+    xdotool(display, "mousemove", "--window", window.id, 10, 10, "click", 1)
+    xdotool(display, "key", "ctrl+a", "ctrl+c")
+    time.sleep(0.3)
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], env={**os.environ, "DISPLAY": display.name},
+                          capture_output=True, text=True, timeout=10).stdout
+
+
+def find_colour(display, window_id, colour, path):
+    """The centre (x, y) of the region of the window drawn in that '#RRGGBB' colour, or None."""
+    screenshot(display, path, window_id)
+    out = subprocess.run(["convert", path, "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour,
+                          "-trim", "-format", "%w %h %X %Y", "info:"], check=True, capture_output=True, text=True).stdout
+    width, height, x, y = (int(v) for v in out.split())
+    if width <= 1 and height <= 1:
+        return None
+    return (x + width // 2, y + height // 2)
 
 
 def xdotool(display, *args):
