@@ -6,8 +6,11 @@
   const define = (name, value) => Object.defineProperty(internals, name, { value });
 
   // Identifiers are random so that a page cannot guess the callbacks of calls it did not make.
-  // Collisions are not checked: a new registration simply replaces the old one.
-  const newCallbackId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+  // Collisions are not checked: a new registration simply replaces the old one. One array serves
+  // every draw: the engine gives a fresh typed array a buffer of its own when it is first filled,
+  // which would cost every call two allocations more.
+  const randomId = new Uint32Array(1);
+  const newCallbackId = () => window.crypto.getRandomValues(randomId)[0];
   const callbacks = new Map();
 
   const convertFileSrc = (filePath, protocol = 'asset') => {
@@ -52,6 +55,17 @@
     }, 50);
   };
 
+  // A payload that cannot be encoded throws here: the call fails and leaves no callbacks behind.
+  const send = (message, reject) => {
+    try {
+      internals.ipc(message);
+    } catch (failure) {
+      unregisterCallback(message.callback);
+      unregisterCallback(message.error);
+      reject(failure);
+    }
+  };
+
   const invoke = (cmd, payload = {}, options) => new Promise((resolve, reject) => {
     const callback = transformCallback((response) => {
       resolve(response);
@@ -62,20 +76,10 @@
       unregisterCallback(callback);
     }, true);
     const message = { cmd, callback, error, payload, options };
-    // A payload that cannot be encoded throws here: the call fails and leaves no callbacks behind.
-    const send = () => {
-      try {
-        internals.ipc(message);
-      } catch (failure) {
-        unregisterCallback(callback);
-        unregisterCallback(error);
-        reject(failure);
-      }
-    };
     if (hasOwn(internals, 'ipc')) {
-      send();
+      send(message, reject);
     } else {
-      waiting.push(send);
+      waiting.push(() => send(message, reject));
       if (!polling) pollForDispatcher();
     }
   });
