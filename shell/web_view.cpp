@@ -177,10 +177,23 @@ void WebView::evaluateScript(std::string script)
 
 bridge::ScriptSink WebView::scriptSink() const
 {
-    return [self = std::weak_ptr<WebView*>(m_self)](std::string script) {
-        runOnMainThread([self, script = std::move(script)]() mutable {
+    return [self = std::weak_ptr<WebView*>(m_self), queue = m_queuedScripts](std::string script) {
+        // An answer made on the main thread runs at once unless one made earlier still waits: a worker's answer that
+        // comes in after the check is taken on a later turn, after this one, as it was made after it.
+        if (isMainThread() && queue->isEmpty()) {
             if (auto view = self.lock())
                 (*view)->evaluateScript(std::move(script));
+            return;
+        }
+        // The first script since the last take schedules the next one; later ones join it until it runs.
+        if (!queue->push(std::move(script)))
+            return;
+        runOnMainThread([self, queue] {
+            std::vector<std::string> evaluations = joinScripts(queue->take());
+            if (auto view = self.lock()) {
+                for (std::string& evaluation : evaluations)
+                    (*view)->evaluateScript(std::move(evaluation));
+            }
         });
     };
 }
