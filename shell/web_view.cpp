@@ -16,6 +16,7 @@ namespace shell {
 namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
+using GUriPtr = std::unique_ptr<GUri, GFree<g_uri_unref>>;
 
 // Scheme requests find their view by this.
 constexpr const char* kWebViewKey = "webview_id";
@@ -77,6 +78,22 @@ WebContext::Options contextOptions(const config::WindowConfig& definition, const
 }
 
 } // namespace
+
+std::shared_ptr<WebContext> WebView::warmUp(const config::WindowConfig& definition, const std::string& identifier)
+{
+    assert(isMainThread());
+    if (definition.incognito)
+        return nullptr;
+    std::shared_ptr<WebContext> context = WebContext::forView(contextOptions(definition, identifier));
+    // The lookup runs in the network process, which this starts; a literal address or a proxied host needs none.
+    GUriPtr uri(g_uri_parse(contentUrl(definition.url).c_str(), G_URI_FLAGS_NONE, nullptr));
+    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+    const char* scheme = uri ? g_uri_get_scheme(uri.get()) : nullptr;
+    const bool isWeb = scheme && (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0);
+    if (isWeb && host && *host && !g_hostname_is_ip_address(host) && !definition.proxyUrl)
+        webkit_web_context_prefetch_dns(context->get(), host);
+    return context;
+}
 
 WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
     : m_window(window)

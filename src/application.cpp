@@ -94,6 +94,14 @@ int run(int argc, char** argv)
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
 
+    // The engine starts its network process now and looks the hosted app's address up while the rest of start-up
+    // runs; each view then takes the context made for it here.
+    std::vector<std::shared_ptr<shell::WebContext>> warmContexts;
+    for (const config::WindowConfig& definition : context.config.windows) {
+        if (definition.create)
+            warmContexts.push_back(shell::WebView::warmUp(definition, context.config.identifier));
+    }
+
     // The application state.
     auto state = std::make_shared<AppState>();
     state->config = std::move(context.config);
@@ -143,7 +151,7 @@ int run(int argc, char** argv)
     };
 
     // The loop; the configured windows are built at its ready event.
-    int status = loop.run([state](shell::MainLoop& loop) {
+    int status = loop.run([state, warmContexts = std::move(warmContexts)](shell::MainLoop& loop) mutable {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
         for (const config::WindowConfig& definition : state->config.windows) {
             if (!definition.create)
@@ -156,6 +164,7 @@ int run(int argc, char** argv)
             loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
             state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
         }
+        warmContexts.clear();
     });
     state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });
     return status;
