@@ -67,6 +67,18 @@ void applySettings(WebKitWebView* view, const config::WindowConfig& definition)
         webkit_settings_set_enable_javascript(settings, FALSE);
 }
 
+// The network process looks the page's host up while the web process starts, which takes longer; a literal address
+// or a host behind a proxy needs no lookup here.
+void prefetchHost(WebKitWebContext* context, const std::string& url, bool isProxied)
+{
+    GUriPtr uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
+    const char* scheme = uri ? g_uri_get_scheme(uri.get()) : nullptr;
+    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+    const bool isWeb = scheme && (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0);
+    if (isWeb && host && *host && !g_hostname_is_ip_address(host) && !isProxied)
+        webkit_web_context_prefetch_dns(context, host);
+}
+
 WebContext::Options contextOptions(const config::WindowConfig& definition, const std::string& identifier)
 {
     WebContext::Options options;
@@ -78,22 +90,6 @@ WebContext::Options contextOptions(const config::WindowConfig& definition, const
 }
 
 } // namespace
-
-std::shared_ptr<WebContext> WebView::warmUp(const config::WindowConfig& definition, const std::string& identifier)
-{
-    assert(isMainThread());
-    if (definition.incognito)
-        return nullptr;
-    std::shared_ptr<WebContext> context = WebContext::forView(contextOptions(definition, identifier));
-    // The lookup runs in the network process, which this starts; a literal address or a proxied host needs none.
-    GUriPtr uri(g_uri_parse(contentUrl(definition.url).c_str(), G_URI_FLAGS_NONE, nullptr));
-    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-    const char* scheme = uri ? g_uri_get_scheme(uri.get()) : nullptr;
-    const bool isWeb = scheme && (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0);
-    if (isWeb && host && *host && !g_hostname_is_ip_address(host) && !definition.proxyUrl)
-        webkit_web_context_prefetch_dns(context->get(), host);
-    return context;
-}
 
 WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
     : m_window(window)
@@ -157,8 +153,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
     // Content.
     const std::string url = contentUrl(definition.url);
-    if (url != "about:blank")
+    if (url != "about:blank") {
+        prefetchHost(m_context->get(), url, definition.proxyUrl.has_value());
         webkit_web_view_load_uri(view, url.c_str());
+    }
 
     if (definition.visible)
         gtk_widget_show(GTK_WIDGET(view));

@@ -44,11 +44,6 @@ public:
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
-    /// Starts the engine's work for a view of this definition before the view is built: the web context of its data
-    /// directory (which the view then shares) and a DNS lookup of its page's host. Keep the result until the view
-    /// exists; nullptr for an incognito view, whose context is its own.
-    static std::shared_ptr<WebContext> warmUp(const config::WindowConfig&, const std::string& identifier);
-
     /// The view that a WebKit web view belongs to; nullptr for one that is not ours (or no longer).
     static WebView* of(WebKitWebView*);
 

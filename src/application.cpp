@@ -94,14 +94,6 @@ int run(int argc, char** argv)
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
 
-    // The engine starts its network process now and looks the hosted app's address up while the rest of start-up
-    // runs; each view then takes the context made for it here.
-    std::vector<std::shared_ptr<shell::WebContext>> warmContexts;
-    for (const config::WindowConfig& definition : context.config.windows) {
-        if (definition.create)
-            warmContexts.push_back(shell::WebView::warmUp(definition, context.config.identifier));
-    }
-
     // The application state.
     auto state = std::make_shared<AppState>();
     state->config = std::move(context.config);
@@ -151,20 +143,21 @@ int run(int argc, char** argv)
     };
 
     // The loop; the configured windows are built at its ready event.
-    int status = loop.run([state, warmContexts = std::move(warmContexts)](shell::MainLoop& loop) mutable {
+    int status = loop.run([state](shell::MainLoop& loop) {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
         for (const config::WindowConfig& definition : state->config.windows) {
             if (!definition.create)
                 continue;
-            shell::Window& window = loop.createWindow(definition);
+            // The view is built and starts loading before its window is shown.
+            loop.createWindow(definition, [&](shell::Window& window) {
+                shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
+                startup_trace::mark("webview-created");
+                startup_trace::watchWebview(view);
+                loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
+                state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
+            });
             startup_trace::mark("window-shown");
-            shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
-            startup_trace::mark("webview-created");
-            startup_trace::watchWebview(view);
-            loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
-            state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
         }
-        warmContexts.clear();
     });
     state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });
     return status;
