@@ -171,8 +171,8 @@ def test_every_odd_call_settles_alike_on_both_transports(server, launch, bus, tr
     assert out == expected
 
 
-# Many calls at once: a burst issued in one go, then a stream with 64 in flight. The native side joins the answers
-# that pile up into one evaluation; each call must still settle exactly once, with the answer to its own command.
+# Many calls at once: a burst issued in one go, then a stream with 64 in flight. However the native side hands the
+# answers over (each at once, or joined when they pile up), each call settles exactly once, with its own answer.
 # On the message transport a callback that throws is answered in the middle of the burst: the page sees its error
 # and the answers after it still arrive.
 IN_FLIGHT = r"""
