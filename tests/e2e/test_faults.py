@@ -58,8 +58,7 @@ def test_killed_web_process_leaves_the_window_up_and_the_page_comes_back(server,
     assert app.process.poll() is None
     assert harness.find_window(app.x(), harness.TITLE) is not None
     assert child_processes(app.process.pid, "WebKitWebProces") not in ([], [web])
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
 
 
 def test_a_web_process_that_keeps_dying_is_not_reloaded_forever(server, launch):
