@@ -8,10 +8,12 @@ import http.server
 import json
 import os
 import queue
+import shutil
 import signal
 import socketserver
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -54,14 +56,20 @@ class SessionBus:
     """A private session bus, so that tests can offer (or not offer) a desktop portal."""
 
     def __init__(self):
+        # The services that the bus starts on demand, the accessibility bus above all, put their sockets in the
+        # runtime directory. Without one of its own that is ~/.cache, shared by every test run of the user on the
+        # machine: a bus of another run that ends removes the socket that this run's program is connecting to.
+        self.runtime_dir = tempfile.mkdtemp(prefix="brenvo-bus-")
         self.process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime_dir},
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.process.stdout.readline().strip()
 
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class Portal:
