@@ -6,42 +6,43 @@
 
 namespace shell {
 
-InitialGeometry initialGeometry(const config::WindowConfig& window, std::optional<MonitorInfo> monitor)
+InitialGeometry initialGeometry(const config::WindowConfig& window, std::optional<MonitorInfo> monitor, int titleBarHeight)
 {
-    InitialGeometry result;
+    InitialGeometry result { window.width, window.height, std::nullopt };
     if (window.x && window.y)
         result.position = { *window.x, *window.y };
     if (!(window.center || window.preventOverflow) || !monitor)
         return result;
 
-    const double scale = monitor->scale;
-    int width = int(std::lround(window.width * scale));
-    int height = int(std::lround(window.height * scale));
-    const int minW = window.minWidth ? int(std::lround(*window.minWidth * scale)) : 0;
-    const int minH = window.minHeight ? int(std::lround(*window.minHeight * scale)) : 0;
-    const int maxW = window.maxWidth ? int(std::lround(*window.maxWidth * scale)) : INT_MAX;
-    const int maxH = window.maxHeight ? int(std::lround(*window.maxHeight * scale)) : INT_MAX;
-    width = std::clamp(width, minW, std::max(minW, maxW));
-    height = std::clamp(height, minH, std::max(minH, maxH));
+    // Physical pixels from here on.
+    const int scale = monitor->scale;
+    auto physical = [scale](double logical) { return int(std::lround(logical * scale)); };
+    const int minW = window.minWidth ? physical(*window.minWidth) : 0;
+    const int minH = window.minHeight ? physical(*window.minHeight) : 0;
+    const int maxW = window.maxWidth ? physical(*window.maxWidth) : INT_MAX;
+    const int maxH = window.maxHeight ? physical(*window.maxHeight) : INT_MAX;
+    int width = std::min(physical(window.width), maxW);
+    int height = std::min(physical(window.height), maxH);
 
-    const Rect work { monitor->workArea.x * monitor->scale, monitor->workArea.y * monitor->scale,
-        monitor->workArea.width * monitor->scale, monitor->workArea.height * monitor->scale };
-    if (window.preventOverflow) {
-        int marginW = 0, marginH = 0;
-        if (auto margin = window.preventOverflow->margin) {
-            marginW = int(std::lround(margin->width * scale));
-            marginH = int(std::lround(margin->height * scale));
-        }
-        width = std::min(width, work.width - marginW);
-        height = std::min(height, work.height - marginH);
+    const Rect work { monitor->workArea.x * scale, monitor->workArea.y * scale, monitor->workArea.width * scale,
+        monitor->workArea.height * scale };
+    const int titleBar = titleBarHeight * scale;
+    int fitW = work.width, fitH = work.height - titleBar;
+    if (window.preventOverflow && window.preventOverflow->margin) {
+        fitW -= physical(window.preventOverflow->margin->width);
+        fitH -= physical(window.preventOverflow->margin->height);
     }
+    // A first size larger than the screen puts the title bar out of reach; the minimum still wins, as GTK enforces it.
+    width = std::max(std::min(width, fitW), minW);
+    height = std::max(std::min(height, fitH), minH);
+
     if (window.center) {
-        const int x = work.x + (work.width - width) / 2;
-        const int y = work.y + (work.height - height) / 2;
-        result.position = { x / scale, y / scale };
+        const int x = work.x + std::max(0, (work.width - width) / 2);
+        const int y = work.y + std::max(0, (work.height - titleBar - height) / 2);
+        result.position = { double(x) / scale, double(y) / scale };
     }
-    result.physicalWidth = width;
-    result.physicalHeight = height;
+    result.width = double(width) / scale;
+    result.height = double(height) / scale;
     return result;
 }
 

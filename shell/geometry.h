@@ -18,13 +18,16 @@ struct MonitorInfo {
 };
 
 struct InitialGeometry {
-    int physicalWidth = 800, physicalHeight = 600;
+    double width = 800, height = 600;                  // logical, for the first resize
     std::optional<std::pair<double, double>> position; // logical
 };
 
 /// Size and position before the native window exists. Only a centred or overflow-guarded window consults the
-/// monitor; with no monitor the window keeps its configured position.
-InitialGeometry initialGeometry(const config::WindowConfig&, std::optional<MonitorInfo>);
+/// monitor: its size is fitted into the work area (never below its minimum) and, when centred, it is placed wholly
+/// on the monitor, or from the work area's top-left corner when even the minimum does not fit. A client-side title
+/// bar (logical height) sits above the inner size and takes its share of the work area. With no monitor the window
+/// keeps its configured size and position.
+InitialGeometry initialGeometry(const config::WindowConfig&, std::optional<MonitorInfo>, int titleBarHeight = 0);
 
 enum class Edge { TopLeft, Top, TopRight, Left, Right, BottomLeft, Bottom, BottomRight };
 

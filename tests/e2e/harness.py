@@ -8,6 +8,7 @@ import http.server
 import json
 import os
 import queue
+import re
 import shutil
 import signal
 import socketserver
@@ -52,13 +53,56 @@ class Xvfb:
         self.process.wait(10)
 
 
+class Weston:
+    """A headless Wayland compositor (Debian's weston) with one output of that size, and no primary monitor, as on
+    GNOME's Wayland session. Its protocol log tells the geometry that the program gives its window."""
+
+    def __init__(self, width, height):
+        self.directory = tempfile.mkdtemp(prefix="brenvo-weston-")
+        os.chmod(self.directory, 0o700)
+        self.log = os.path.join(self.directory, "weston.log")
+        self.socket = os.path.join(self.directory, "wayland-0")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config", "--socket=wayland-0",
+             f"--width={width}", f"--height={height}", f"--log={self.log}", "--logger-scopes=proto"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.directory}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.socket):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("weston did not start")
+            time.sleep(0.02)
+
+    def env(self):
+        """The program's environment for this compositor (a socket path is a valid WAYLAND_DISPLAY)."""
+        return {"WAYLAND_DISPLAY": self.socket, "GDK_BACKEND": "wayland"}
+
+    def window_geometry(self, title=TITLE, timeout=20):
+        """(width, height) of the last window geometry set by the client whose toplevel has that title."""
+        title_call = re.compile(r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"" + re.escape(title) + r"\"\)")
+        geometry_call = re.compile(r"client (\S+) rq xdg_surface@\d+\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)")
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+        while time.monotonic() < deadline:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            clients = set(title_call.findall(text))
+            sizes = [(int(w), int(h)) for client, w, h in geometry_call.findall(text) if client in clients]
+            if sizes:
+                return sizes[-1]
+            time.sleep(0.1)
+        raise TimeoutError(f"no window titled {title!r} on the compositor")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
 class SessionBus:
     """A private session bus, so that tests can offer (or not offer) a desktop portal."""
 
     def __init__(self):
-        # The services that the bus starts on demand, the accessibility bus above all, put their sockets in the
-        # runtime directory. Without one of its own that is ~/.cache, shared by every test run of the user on the
-        # machine: a bus of another run that ends removes the socket that this run's program is connecting to.
+        # Services that the bus starts (the accessibility bus above all) put their sockets in the runtime directory;
+        # one of their own keeps them from meeting those of other tests running at the same time.
         self.runtime_dir = tempfile.mkdtemp(prefix="brenvo-bus-")
         self.process = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -67,8 +111,9 @@ class SessionBus:
         self.address = self.process.stdout.readline().strip()
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 

@@ -14,18 +14,21 @@ import harness
 
 REFUSED = "Command plugin:window|set_title not allowed by ACL"
 
-# The page says that it loaded, and whether the bridge still answers.
-LOADED = """
-(async () => {
-  let bridge;
+# What the bridge answers to a call that it refuses.
+ASK_BRIDGE = """
+const askBridge = async () => {
   try {
     await window.__QUARN_INTERNALS__.invoke('plugin:window|set_title', { title: 'x' });
-    bridge = 'resolved';
+    return 'resolved';
   } catch (e) {
-    bridge = String(e);
+    return String(e);
   }
-  report({ loaded: location.pathname, bridge });
-})();
+};
+"""
+
+# The page says that it loaded, and whether the bridge still answers.
+LOADED = ASK_BRIDGE + """
+(async () => report({ loaded: location.pathname, bridge: await askBridge() }))();
 """
 
 
@@ -80,6 +83,65 @@ def test_a_web_process_that_keeps_dying_is_not_reloaded_forever(server, launch):
     assert reloads < 6
     assert app.process.poll() is None
     assert harness.find_window(app.x(), harness.TITLE) is not None
+
+
+SALE_FORM = """
+<form method="post" action="/venda"><input name="sale" value="42"></form>
+<script>document.forms[0].submit();</script>
+"""
+
+
+def test_a_page_that_came_from_a_form_comes_back_without_sending_the_form_again(server, launch):
+    server.routes["/"] = (200, {"Content-Type": "text/html; charset=utf-8"}, SALE_FORM)
+
+    # A long receipt, scrolled: the engine then keeps the form data in the page's history entry, and a reload of
+    # that entry would post it again.
+    def sale(handler, method, body):
+        html = f"<!DOCTYPE html><script>{harness.REPORT_JS}</script><h1>Venda</h1><div style='height: 5000px'>Recibo</div>" \
+               f"<script>scrollTo(0, 1000); report({{ loaded: location.pathname, method: '{method}' }});</script>"
+        return 200, {"Content-Type": "text/html; charset=utf-8"}, html
+
+    server.routes["/venda"] = sale
+    app = launch()
+    app.window()
+    assert server.report() == {"loaded": "/venda", "method": "POST"}
+    time.sleep(1 * harness.TIMEOUT_SCALE)
+    (web,) = child_processes(app.process.pid, "WebKitWebProces")
+    os.kill(web, signal.SIGKILL)
+    # The sale page comes back, asked for with GET: the form is not submitted a second time.
+    assert server.report(timeout=30) == {"loaded": "/venda", "method": "GET"}
+    posts = [(path, body) for method, path, _, body in server.requests if method == "POST" and path == "/venda"]
+    assert posts == [("/venda", b"sale=42")]
+    assert app.process.poll() is None
+
+
+# The page asks the bridge again and again, so that a call made after the bus went away can be seen to settle.
+ASKING = ASK_BRIDGE + """
+let calls = 0;
+const ask = async () => {
+  report({ call: ++calls, bridge: await askBridge() });
+  setTimeout(ask, 200);
+};
+ask();
+"""
+
+
+def test_losing_the_session_bus_leaves_the_program_running(server, launch, bus):
+    server.page("/", "<p>caixa</p>", ASKING)
+    app = launch(bus=bus)
+    window = app.window()
+    assert server.report()["bridge"] == REFUSED
+    bus.stop()
+    # GIO's default would end the program at once when the bus closes; give it the time to.
+    time.sleep(2 * harness.TIMEOUT_SCALE)
+    assert app.process.poll() is None
+    last = 0
+    while not server.reports.empty():
+        last = max(last, server.reports.get().get("call", 0))
+    answer = server.report(match=lambda value: value.get("call", 0) > last)
+    assert answer["bridge"] == REFUSED
+    # The window still takes requests: the close button ends the program normally.
+    assert app.close(window) == 0
 
 
 @pytest.mark.parametrize("situation", ["no-bus", "bus-without-portal"])

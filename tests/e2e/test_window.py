@@ -1,4 +1,5 @@
 """The main window as the X server and window manager protocols see it, and the start-up failures."""
+import os
 import signal
 import time
 
@@ -25,6 +26,62 @@ def test_main_window_title_size_centre_and_minimum(server, launch):
     hints = window.get_wm_normal_hints()
     assert hints.flags & Xutil.PMinSize
     assert (hints.min_width, hints.min_height) == (380, 640)
+
+
+def no_primary_monitor_shim():
+    """The preload library that hides GDK's primary monitor, as the test build makes it."""
+    path = os.path.join(os.environ.get("BRENVO_BUILD_DIR", ""), "tests", "no_primary_monitor.so")
+    assert os.path.exists(path), "the test build makes " + path
+    return path
+
+
+def test_without_a_primary_monitor_the_window_keeps_its_size_and_is_centred(server, launch):
+    blank_app(server)
+    app = launch(env={"LD_PRELOAD": no_primary_monitor_shim()})
+    window = app.window()
+    d = app.x()
+    screen = d.screen()
+    assert harness.window_geometry(d, window) == (
+        (screen.width_in_pixels - 1280) // 2, (screen.height_in_pixels - 800) // 2, 1280, 800)
+
+
+@pytest.mark.parametrize("screen_size", [(1024, 768), (1366, 768)])
+def test_on_a_small_screen_the_whole_window_is_on_the_screen(server, home, screen_size):
+    blank_app(server)
+    display = harness.Xvfb(*screen_size)
+    app = harness.App(display, home)
+    try:
+        x, y, width, height = harness.window_geometry(app.x(), app.window())
+        screen_width, screen_height = screen_size
+        assert x >= 0 and y >= 0 and x + width <= screen_width and y + height <= screen_height, (x, y, width, height)
+        assert width >= 380 and height >= 640
+        # As large as the screen allows, up to the usual 1280 x 800.
+        assert (width, height) == (min(1280, screen_width), min(800, screen_height))
+    finally:
+        app.stop()
+        display.stop()
+
+
+INNER_SIZE_PAGE = "report({ width: innerWidth, height: innerHeight });"
+
+
+@pytest.mark.parametrize("output", [(1920, 1080), (1024, 768)])
+def test_on_a_wayland_compositor_without_primary_monitor(server, home, output):
+    # The page's own size is the web view; the compositor's log has the whole window, title bar included.
+    server.page("/", "<p>app</p>", INNER_SIZE_PAGE)
+    compositor = harness.Weston(*output)
+    app = harness.App(None, home, env=compositor.env())
+    try:
+        inner = server.report(timeout=30)
+        width, height = compositor.window_geometry()
+        assert app.process.poll() is None
+        if output == (1920, 1080):
+            assert (inner["width"], inner["height"]) == (1280, 800)
+        assert width <= output[0] and height <= output[1], (width, height)
+        assert inner["width"] >= 380 and inner["height"] >= 640
+    finally:
+        app.stop()
+        compositor.stop()
 
 
 def test_close_request_ends_the_process_with_status_zero(server, launch):

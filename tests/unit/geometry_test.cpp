@@ -3,55 +3,94 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 
 namespace {
 
 using shell::Edge;
 
-TEST(InitialGeometry, CentresTheMainWindowInTheWorkArea)
+struct Placement {
+    double width, height;
+    std::optional<std::pair<double, double>> position;
+};
+
+void expectPlacement(const shell::InitialGeometry& g, const Placement& want, const std::string& name)
 {
-    auto g = shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { { 0, 0, 1920, 1080 }, 1 });
-    EXPECT_EQ(g.physicalWidth, 1280);
-    EXPECT_EQ(g.physicalHeight, 800);
-    ASSERT_TRUE(g.position);
-    EXPECT_EQ(g.position->first, 320);
-    EXPECT_EQ(g.position->second, 140);
+    EXPECT_EQ(g.width, want.width) << name;
+    EXPECT_EQ(g.height, want.height) << name;
+    EXPECT_EQ(g.position, want.position) << name;
 }
 
-TEST(InitialGeometry, CentresWithinAnOffsetWorkArea)
+TEST(InitialGeometry, MainWindowOnMonitorsLargeAndSmall)
 {
-    auto g = shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { { 100, 30, 1820, 1050 }, 1 });
-    ASSERT_TRUE(g.position);
-    EXPECT_EQ(g.position->first, 100 + (1820 - 1280) / 2);
-    EXPECT_EQ(g.position->second, 30 + (1050 - 800) / 2);
+    struct Case {
+        const char* name;
+        shell::Rect workArea;
+        int scale;
+        int titleBar;
+        Placement want;
+    } cases[] = {
+        { "full HD", { 0, 0, 1920, 1080 }, 1, 0, { 1280, 800, { { 320, 140 } } } },
+        { "offset work area", { 100, 30, 1820, 1050 }, 1, 0, { 1280, 800, { { 370, 155 } } } },
+        { "1024x768 takes the whole screen", { 0, 0, 1024, 768 }, 1, 0, { 1024, 768, { { 0, 0 } } } },
+        { "1366x768", { 0, 0, 1366, 768 }, 1, 0, { 1280, 768, { { 43, 0 } } } },
+        { "1366x768 under a top panel", { 0, 27, 1366, 741 }, 1, 0, { 1280, 741, { { 43, 27 } } } },
+        { "odd leftover rounds down", { 0, 0, 1365, 900 }, 1, 0, { 1280, 800, { { 42, 50 } } } },
+        { "second monitor to the right", { 1920, 0, 1024, 768 }, 1, 0, { 1024, 768, { { 1920, 0 } } } },
+        { "too short for the minimum: pinned to the top", { 0, 0, 1024, 600 }, 1, 0, { 1024, 640, { { 0, 0 } } } },
+        { "too small both ways", { 10, 20, 320, 480 }, 1, 0, { 380, 640, { { 10, 20 } } } },
+        { "scale 2", { 0, 0, 1920, 1080 }, 2, 0, { 1280, 800, { { 320, 140 } } } },
+        { "scale 2, 1366x768", { 0, 0, 1366, 768 }, 2, 0, { 1280, 768, { { 43, 0 } } } },
+        { "title bar on a large screen", { 0, 0, 1920, 1080 }, 1, 47, { 1280, 800, { { 320, 116 } } } },
+        { "title bar on 1024x768", { 0, 0, 1024, 768 }, 1, 47, { 1024, 721, { { 0, 0 } } } },
+        { "title bar, too short for the minimum", { 0, 0, 1024, 600 }, 1, 47, { 1024, 640, { { 0, 0 } } } },
+        { "title bar at scale 2", { 0, 0, 1366, 768 }, 2, 47, { 1280, 721, { { 43, 0 } } } },
+    };
+    for (const Case& c : cases)
+        expectPlacement(shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { c.workArea, c.scale }, c.titleBar), c.want,
+            c.name);
 }
 
-TEST(InitialGeometry, NoMonitorKeepsTheWindowManagersPlacement)
+TEST(InitialGeometry, NoMonitorKeepsTheConfiguredSize)
 {
-    auto g = shell::initialGeometry(config::mainWindowConfig(), std::nullopt);
-    EXPECT_FALSE(g.position);
+    expectPlacement(shell::initialGeometry(config::mainWindowConfig(), std::nullopt), { 1280, 800, std::nullopt }, "main");
+    config::WindowConfig placed;
+    placed.center = true;
+    placed.x = 15;
+    placed.y = 25;
+    expectPlacement(shell::initialGeometry(placed, std::nullopt), { 800, 600, { { 15, 25 } } }, "placed");
 }
 
-TEST(InitialGeometry, ScaleFactorTwo)
+TEST(InitialGeometry, OtherWindowDefinitions)
 {
-    auto g = shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { { 0, 0, 1920, 1080 }, 2 });
-    EXPECT_EQ(g.physicalWidth, 2560);
-    EXPECT_EQ(g.physicalHeight, 1600);
-    ASSERT_TRUE(g.position);
-    EXPECT_EQ(g.position->first, (3840 - 2560) / 2 / 2.0);
-}
+    const shell::MonitorInfo small { { 0, 0, 1000, 700 }, 1 };
+    config::WindowConfig plain; // neither centred nor guarded: the monitor is not consulted
+    plain.width = 1600;
+    plain.height = 1200;
+    plain.x = 10;
+    plain.y = 20;
+    expectPlacement(shell::initialGeometry(plain, small), { 1600, 1200, { { 10, 20 } } }, "plain");
 
-TEST(InitialGeometry, ClampsIntoTheMinimumAndShrinksForOverflow)
-{
-    config::WindowConfig w;
-    w.center = true;
-    w.width = 100;
-    w.minWidth = 380;
-    w.preventOverflow = config::PreventOverflow { config::LogicalSize { 0, 100 } };
-    w.height = 2000;
-    auto g = shell::initialGeometry(w, shell::MonitorInfo { { 0, 0, 1000, 700 }, 1 });
-    EXPECT_EQ(g.physicalWidth, 380);
-    EXPECT_EQ(g.physicalHeight, 600);
+    config::WindowConfig guarded; // overflow guard with a margin, configured position kept
+    guarded.width = 100;
+    guarded.height = 2000;
+    guarded.minWidth = 380;
+    guarded.x = 5;
+    guarded.y = 6;
+    guarded.preventOverflow = config::PreventOverflow { config::LogicalSize { 0, 100 } };
+    expectPlacement(shell::initialGeometry(guarded, small), { 380, 600, { { 5, 6 } } }, "guarded");
+
+    config::WindowConfig capped; // the maximum applies before the work area
+    capped.center = true;
+    capped.width = 1200;
+    capped.height = 500;
+    capped.maxWidth = 900;
+    expectPlacement(shell::initialGeometry(capped, small), { 900, 500, { { 50, 100 } } }, "capped");
+
+    config::WindowConfig unsized; // 800 x 600 centred on a scale-2 monitor
+    unsized.center = true;
+    expectPlacement(shell::initialGeometry(unsized, shell::MonitorInfo { { 0, 0, 1920, 1080 }, 2 }), { 800, 600, { { 560, 240 } } },
+        "unsized");
 }
 
 TEST(ResizeEdge, Table)
