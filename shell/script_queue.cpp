@@ -22,10 +22,19 @@ bool ScriptQueue::push(std::string script)
     return m_scripts.size() == 1;
 }
 
-bool ScriptQueue::isEmpty()
+bool ScriptQueue::claimAtOnce()
 {
     std::lock_guard lock(m_lock);
-    return m_scripts.empty();
+    if (!m_scripts.empty() || m_ranAtOnceThisTurn)
+        return false;
+    m_ranAtOnceThisTurn = true;
+    return true;
+}
+
+void ScriptQueue::endTurn()
+{
+    std::lock_guard lock(m_lock);
+    m_ranAtOnceThisTurn = false;
 }
 
 std::vector<std::string> ScriptQueue::take()

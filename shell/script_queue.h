@@ -18,14 +18,18 @@ class ScriptQueue {
 public:
     /// Queues the script; true when it is the first since the last take, so that the caller schedules one.
     bool push(std::string script);
-    /// Whether nothing waits to be taken: a script made now may then run at once without passing one queued earlier.
-    bool isEmpty();
+    /// Main thread. True when nothing waits to be taken and no script ran at once yet in this main-loop turn: the
+    /// caller then runs its script at once, without passing one queued earlier, and calls endTurn() from the next
+    /// turn. The later scripts of a turn (a burst of answers) are queued instead, and joined.
+    bool claimAtOnce();
+    void endTurn();
     /// Every queued script, oldest first.
     std::vector<std::string> take();
 
 private:
     std::mutex m_lock;
     std::vector<std::string> m_scripts;
+    bool m_ranAtOnceThisTurn = false;
 };
 
 /// Joins scripts, in order, into evaluations of `maxBytes` at most (a larger script alone). A script that is alone in

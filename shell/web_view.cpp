@@ -193,9 +193,11 @@ void WebView::evaluateScript(std::string script)
 bridge::ScriptSink WebView::scriptSink() const
 {
     return [self = std::weak_ptr<WebView*>(m_self), queue = m_queuedScripts](std::string script) {
-        // An answer made on the main thread runs at once unless one made earlier still waits: a worker's answer that
-        // comes in after the check is taken on a later turn, after this one, as it was made after it.
-        if (isMainThread() && queue->isEmpty()) {
+        // The first answer of a main-loop turn made on the main thread runs at once unless one made earlier still
+        // waits (a worker's answer that comes in after the check is taken on a later turn, as it was made later).
+        // The rest of a burst is joined: one evaluation costs the web process far more than its answers do.
+        if (isMainThread() && queue->claimAtOnce()) {
+            runOnMainThread([queue] { queue->endTurn(); });
             if (auto view = self.lock())
                 (*view)->evaluateScript(std::move(script));
             return;

@@ -54,9 +54,9 @@ public:
     /// Runs script in the top frame, fire-and-forget; queued until the first commit, dropped once the page closed
     /// the view.
     void evaluateScript(std::string script);
-    /// Scripts for this view from any thread, run in call order and dropped once the view is gone. One made on the
-    /// main thread with none waiting runs at once; the others are queued, and those queued while the main thread is
-    /// busy run as one evaluation, in that order.
+    /// Scripts for this view from any thread, run in call order and dropped once the view is gone. The first one of a
+    /// main-loop turn made on the main thread with none waiting runs at once; the others are queued, and those queued
+    /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.

@@ -11,19 +11,31 @@ namespace {
 using shell::joinScripts;
 using shell::ScriptQueue;
 
-TEST(ScriptQueue, OnlyTheFirstScriptSinceATakeAsksForOneAndATakeGetsThemAllInOrderAndEmptiesIt)
+TEST(ScriptQueue, OnlyTheFirstScriptSinceATakeAsksForOneAndATakeGetsThemAllInOrder)
 {
     ScriptQueue queue;
-    EXPECT_TRUE(queue.isEmpty());
     EXPECT_TRUE(queue.push("a"));
-    EXPECT_FALSE(queue.isEmpty());
     EXPECT_FALSE(queue.push("b"));
     EXPECT_FALSE(queue.push("c"));
     EXPECT_EQ(queue.take(), (std::vector<std::string> { "a", "b", "c" }));
-    EXPECT_TRUE(queue.isEmpty());
     EXPECT_TRUE(queue.take().empty());
     EXPECT_TRUE(queue.push("d"));
     EXPECT_EQ(queue.take(), (std::vector<std::string> { "d" }));
+}
+
+// One script a turn may run at once, and only when nothing queued would be passed by it.
+TEST(ScriptQueue, AtOnceIsClaimedOncePerTurnAndNeverPastAQueuedScript)
+{
+    ScriptQueue queue;
+    EXPECT_TRUE(queue.claimAtOnce());
+    EXPECT_FALSE(queue.claimAtOnce()); // the rest of the burst waits
+    queue.endTurn();
+    EXPECT_TRUE(queue.claimAtOnce());
+    queue.endTurn();
+    queue.push("from a worker");
+    EXPECT_FALSE(queue.claimAtOnce());
+    queue.take();
+    EXPECT_TRUE(queue.claimAtOnce());
 }
 
 // Workers answer while the main thread takes, as the shell's sinks and their scheduled takes do: every script is
