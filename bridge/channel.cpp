@@ -1,29 +1,25 @@
 #include "bridge/channel.h"
 
 #include "bridge/protocol.h"
+#include "bridge/template.h"
+#include "bridge_scripts.h"
+
+#include "base/http.h"
+#include "config/permission_authority.h"
 
 namespace bridge {
 
 namespace {
 
-constexpr std::string_view kRunCallback = "window.__QUARN_INTERNALS__.runCallback(";
-
-std::string fetchInvoke(std::uint32_t dataId)
+// The fetch command's answer goes to `deliver`, a script that reads it as `response`.
+std::string fetchScript(std::uint32_t dataId, std::string deliver)
 {
-    return "window.__QUARN_INTERNALS__.invoke('plugin:__QUARN_CHANNEL__|fetch', null, { headers: { 'Quarn-Channel-Id': '"
-        + std::to_string(dataId) + "' } })";
-}
-
-std::string runCallback(std::uint32_t id, std::string_view argument)
-{
-    std::string script;
-    script.reserve(kRunCallback.size() + argument.size() + 16);
-    script += kRunCallback;
-    script += std::to_string(id);
-    script += ", ";
-    script += argument;
-    script += ')';
-    return script;
+    return fillBuiltInTemplate(scripts::channel_fetch, {
+        rawFill("command", std::string(config::kChannelFetchCommand)),
+        rawFill("header", std::string(kChannelIdHeader)),
+        rawFill("data_id", std::to_string(dataId)),
+        rawFill("deliver", std::move(deliver)),
+    });
 }
 
 std::string bufferOf(const RawBytes& bytes)
@@ -58,16 +54,27 @@ std::size_t ChannelDataCache::size() const
     return m_payloads.size();
 }
 
+std::string runCallbackScript(std::uint32_t id, std::string_view argument)
+{
+    constexpr std::string_view kRunCallback = "window.__QUARN_INTERNALS__.runCallback(";
+    std::string script;
+    script.reserve(kRunCallback.size() + argument.size() + 16);
+    script += kRunCallback;
+    script += std::to_string(id);
+    script += ", ";
+    script += argument;
+    script += ')';
+    return script;
+}
+
 std::string callbackFetchScript(std::uint32_t dataId, std::uint32_t channelId)
 {
-    return fetchInvoke(dataId) + ".then((response) => window.__QUARN_INTERNALS__.runCallback(" + std::to_string(channelId)
-        + ", response)).catch(console.error)";
+    return fetchScript(dataId, runCallbackScript(channelId, "response"));
 }
 
 std::string pageFetchScript(std::uint32_t dataId, std::uint32_t channelId, std::uint32_t index)
 {
-    return fetchInvoke(dataId) + ".then((response) => window.__QUARN_INTERNALS__.runCallback(" + std::to_string(channelId)
-        + ", { message: response, index: " + std::to_string(index) + " })).catch(console.error)";
+    return fetchScript(dataId, runCallbackScript(channelId, "{ message: response, index: " + std::to_string(index) + " }"));
 }
 
 std::string bytesAsJsonArray(const RawBytes& bytes)
@@ -94,7 +101,7 @@ CallbackChannel::CallbackChannel(std::uint32_t id, std::shared_ptr<ChannelDataCa
 void CallbackChannel::sendJson(std::string text) const
 {
     if (text.size() < kDirectJsonLimit) {
-        m_sink(runCallback(m_id, text));
+        m_sink(runCallbackScript(m_id, text));
         return;
     }
     m_sink(callbackFetchScript(m_cache->park(std::move(text)), m_id));
@@ -103,7 +110,7 @@ void CallbackChannel::sendJson(std::string text) const
 void CallbackChannel::sendRaw(RawBytes bytes) const
 {
     if (bytes.size() < kDirectRawLimit) {
-        m_sink(runCallback(m_id, bufferOf(bytes)));
+        m_sink(runCallbackScript(m_id, bufferOf(bytes)));
         return;
     }
     m_sink(callbackFetchScript(m_cache->park(std::move(bytes)), m_id));
@@ -125,7 +132,7 @@ void PageChannel::sendJson(std::string text)
 {
     std::uint32_t index = m_nextIndex.fetch_add(1);
     if (text.size() < kDirectJsonLimit) {
-        m_sink(runCallback(m_id, "{ message: " + text + ", index: " + std::to_string(index) + " }"));
+        m_sink(runCallbackScript(m_id, "{ message: " + text + ", index: " + std::to_string(index) + " }"));
         return;
     }
     m_sink(pageFetchScript(m_cache->park(std::move(text)), m_id, index));
@@ -135,7 +142,7 @@ void PageChannel::sendRaw(RawBytes bytes)
 {
     std::uint32_t index = m_nextIndex.fetch_add(1);
     if (bytes.size() < kDirectRawLimit) {
-        m_sink(runCallback(m_id, "{ message: " + bufferOf(bytes) + ", index: " + std::to_string(index) + " }"));
+        m_sink(runCallbackScript(m_id, "{ message: " + bufferOf(bytes) + ", index: " + std::to_string(index) + " }"));
         return;
     }
     m_sink(pageFetchScript(m_cache->park(std::move(bytes)), m_id, index));
@@ -145,7 +152,7 @@ void PageChannel::release()
 {
     if (m_released.exchange(true))
         return;
-    m_sink(runCallback(m_id, "{ end: true, index: " + std::to_string(m_nextIndex.load()) + "}"));
+    m_sink(runCallbackScript(m_id, "{ end: true, index: " + std::to_string(m_nextIndex.load()) + "}"));
 }
 
 std::variant<std::uint32_t, ProtocolError> parseChannelArgument(std::string_view text)
@@ -162,7 +169,7 @@ std::variant<std::uint32_t, ProtocolError> parseChannelArgument(std::string_view
 std::optional<std::uint32_t> channelIdFromHeaders(const std::vector<Header>& headers)
 {
     const std::string* value = findHeader(headers, kChannelIdHeader);
-    if (!value || !isVisibleAscii(*value))
+    if (!value || !base::isVisibleAscii(*value))
         return std::nullopt;
     return parseDecimalU32(*value);
 }

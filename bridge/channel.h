@@ -44,6 +44,10 @@ private:
     std::unordered_map<std::uint32_t, ChannelPayload> m_payloads;
 };
 
+/// "window.__QUARN_INTERNALS__.runCallback(<id>, <argument>)": the one form in which the native side calls a page
+/// callback, for invoke answers and channel messages alike. The argument is script text.
+std::string runCallbackScript(std::uint32_t id, std::string_view argument);
+
 /// The script that fetches a parked payload and hands it to the callback.
 std::string callbackFetchScript(std::uint32_t dataId, std::uint32_t channelId);
 /// Likewise for a page channel: the callback receives { message, index }.

@@ -9,7 +9,7 @@ ChannelPlugin::ChannelPlugin(std::shared_ptr<ChannelDataCache> cache)
 
 bool ChannelPlugin::invoke(std::string_view command, const InvokeRequest& request, InvokeResolver& resolve)
 {
-    if (command != "fetch")
+    if (command != kChannelFetch)
         return false;
     auto id = channelIdFromHeaders(request.headers);
     if (!id) {

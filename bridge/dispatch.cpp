@@ -28,19 +28,6 @@ void writeToStandardError(std::string_view line)
 
 } // namespace
 
-std::optional<PluginCommand> splitPluginCommand(std::string_view name)
-{
-    constexpr std::string_view kPrefix = "plugin:";
-    if (!name.starts_with(kPrefix))
-        return std::nullopt;
-    std::string_view rest = name.substr(kPrefix.size());
-    auto bar = rest.find('|');
-    if (bar == std::string_view::npos)
-        return PluginCommand { rest, {} };
-    std::string_view command = rest.substr(bar + 1);
-    return PluginCommand { rest.substr(0, bar), command.substr(0, command.find('|')) };
-}
-
 bool invokeKeysMatch(std::string_view received, std::string_view expected)
 {
     // Walk the received key whatever the expected one holds, and fold every difference, the length's included,
@@ -91,7 +78,7 @@ Dispatcher::Dispatcher(DispatcherSetup setup)
 
 void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, InvokeAnswer answer) const
 {
-    // 1. The invoke key: a request without the right one gets no answer of any kind.
+    // The invoke key first: a request without the right one gets no answer of any kind.
     if (!invokeKeysMatch(request.invokeKey, m_setup.invokeKey)) {
         m_setup.log(wrongInvokeKeyLine(request.invokeKey, m_setup.invokeKey));
         return;
@@ -99,7 +86,7 @@ void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, I
 
     InvokeResolver resolve = onceResolver(std::move(answer), request.command, request.callback, request.error);
 
-    // 2. The permission check; the channel fetch and local app commands pass inside it.
+    // Then the permission check; the channel fetch and local app commands pass inside it.
     config::Origin origin = m_setup.classifyOrigin ? m_setup.classifyOrigin(request.url) : config::Origin { config::Origin::Kind::Remote, request.url };
     if (!m_setup.authorize) {
         resolve(InvokeResponse::fail("Command " + request.command + " not allowed by ACL"));
@@ -110,19 +97,19 @@ void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, I
         return;
     }
 
-    // 3. Routing.
-    auto target = splitPluginCommand(request.command);
-    if (!target) {
+    // Then routing.
+    const config::CommandName target = config::splitCommandName(request.command);
+    if (!target.isPlugin) {
         if (!m_setup.appHandler || !m_setup.appHandler(request, resolve))
             resolve(InvokeResponse::fail("Command " + request.command + " not found"));
         return;
     }
-    Plugin* plugin = m_setup.plugins ? m_setup.plugins->find(target->plugin) : nullptr;
+    Plugin* plugin = m_setup.plugins ? m_setup.plugins->find(target.plugin) : nullptr;
     if (!plugin) {
-        resolve(InvokeResponse::fail("plugin " + std::string(target->plugin) + " not found"));
+        resolve(InvokeResponse::fail("plugin " + std::string(target.plugin) + " not found"));
         return;
     }
-    std::string command(target->command);
+    std::string command(target.command);
     if (plugin->isAsynchronous(command) && m_setup.runtime) {
         auto shared = std::make_shared<InvokeRequest>(std::move(request));
         m_setup.runtime->post([plugin, command = std::move(command), shared, resolve]() mutable {
@@ -142,11 +129,9 @@ Authorizer authorizerFor(const config::PermissionAuthority& authority)
     };
 }
 
-OriginClassifier originClassifierFor(const config::AppConfig& appConfig, std::vector<std::string> registeredSchemes)
+OriginClassifier originClassifierFor(const config::AppConfig& appConfig)
 {
-    return [&appConfig, schemes = std::move(registeredSchemes)](std::string_view url) {
-        return config::classify_origin(url, appConfig, schemes);
-    };
+    return [&appConfig](std::string_view url) { return config::classify_origin(url, appConfig, config::kRegisteredSchemes); };
 }
 
 } // namespace bridge

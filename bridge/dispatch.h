@@ -66,7 +66,7 @@ private:
 /// The permission authority's decision as an Authorizer; the authority must outlive it.
 Authorizer authorizerFor(const config::PermissionAuthority&);
 /// The origin classification for this configuration and the schemes the program serves.
-OriginClassifier originClassifierFor(const config::AppConfig&, std::vector<std::string> registeredSchemes);
+OriginClassifier originClassifierFor(const config::AppConfig&);
 
 /// Byte-wise comparison whose time depends only on the received key's length, never on where the keys differ.
 bool invokeKeysMatch(std::string_view received, std::string_view expected);
@@ -75,12 +75,5 @@ bool invokeKeysMatch(std::string_view received, std::string_view expected);
 /// escaped (no control characters reach the log) and cut to a bounded length. Where the received value holds
 /// the expected key itself (a page that knows it and sent more), that part is masked: the key is never logged.
 std::string wrongInvokeKeyLine(std::string_view received, std::string_view expected);
-
-/// "plugin:<plugin>|<command>" split; nullopt for names without the prefix.
-struct PluginCommand {
-    std::string_view plugin;
-    std::string_view command;
-};
-std::optional<PluginCommand> splitPluginCommand(std::string_view name);
 
 } // namespace bridge

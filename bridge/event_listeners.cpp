@@ -1,6 +1,8 @@
 #include "bridge/event_listeners.h"
 
 #include "bridge/js_value.h"
+#include "bridge/template.h"
+#include "bridge_scripts.h"
 
 #include <algorithm>
 
@@ -25,8 +27,12 @@ std::string eventDispatchScript(const EmittedEvent& event, const std::vector<std
     nlohmann::json ids = nlohmann::json::array();
     for (auto id : eventIds)
         ids.push_back(id);
-    return "window.__internal_unstable_listeners_function_id__({event: " + toJsonText(event.name) + ", payload: "
-        + toJsonText(event.payload) + "}, " + toJsonText(ids) + ")";
+    // JSON text is a script expression of its own, and one pass of the template keeps each value where it is put.
+    return fillBuiltInTemplate(scripts::event_dispatch, {
+        rawFill("event", toJsonText(event.name)),
+        rawFill("payload", toJsonText(event.payload)),
+        rawFill("event_ids", toJsonText(ids)),
+    });
 }
 
 std::uint32_t EventListeners::listen(std::string webviewLabel, std::string event, EventTarget target)

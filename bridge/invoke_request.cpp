@@ -4,6 +4,9 @@
 #include "bridge/media_type.h"
 #include "bridge/protocol.h"
 
+#include "base/http.h"
+#include "base/url.h"
+
 #include <array>
 
 namespace bridge {
@@ -32,7 +35,7 @@ std::variant<std::string, ProtocolError> textHeader(const SchemeRequest& request
     const std::string* value = findHeader(request.headers, rule.name);
     if (!value)
         return ProtocolError { std::string(rule.missing) };
-    if (!isVisibleAscii(*value))
+    if (!base::isVisibleAscii(*value))
         return ProtocolError { std::string(rule.notText) };
     return *value;
 }
@@ -129,7 +132,7 @@ std::optional<std::string> checkHeaders(const json& value)
         if (!text.is_string())
             return invalidType(text, "a string");
         const auto& headerValue = text.get_ref<const std::string&>();
-        if (!isValidHeaderName(name) || !isValidHeaderValue(headerValue))
+        if (!base::isHttpToken(name) || !base::isHeaderValue(headerValue))
             return "invalid header `" + name + "` `" + headerValue + "`";
     }
     return std::nullopt;
@@ -238,7 +241,7 @@ std::string commandFromUri(std::string_view uri)
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (!rest.empty())
         rest.remove_prefix(1); // the "/"
-    return percentDecodeUtf8(rest);
+    return base::percentDecode(rest);
 }
 
 std::variant<InvokeRequest, ProtocolError> parseSchemeRequest(const SchemeRequest& scheme)
@@ -248,7 +251,7 @@ std::variant<InvokeRequest, ProtocolError> parseSchemeRequest(const SchemeReques
 
     std::string contentType = "application/octet-stream";
     MediaType media { "application", "octet-stream", {} };
-    if (const std::string* header = findHeader(scheme.headers, "Content-Type"); header && isVisibleAscii(*header)) {
+    if (const std::string* header = findHeader(scheme.headers, "Content-Type"); header && base::isVisibleAscii(*header)) {
         auto parsed = parseMediaType(*header);
         if (!parsed)
             return ProtocolError { "unknown content type" };
@@ -263,7 +266,7 @@ std::variant<InvokeRequest, ProtocolError> parseSchemeRequest(const SchemeReques
     auto origin = textHeader(scheme, kOriginRule);
     if (auto* error = std::get_if<ProtocolError>(&origin))
         return *error;
-    if (!isAbsoluteUrl(std::get<std::string>(origin)))
+    if (!base::parseUrl(std::get<std::string>(origin)))
         return ProtocolError { "Origin header is not a valid URL" };
     request.url = std::get<std::string>(std::move(origin));
 

@@ -17,22 +17,13 @@ SchemeResponse plainTextResponse(int status, std::string_view text)
     return response;
 }
 
-IpcHandler::IpcHandler(const Dispatcher& dispatcher, std::shared_ptr<ChannelDataCache> cache, WebviewHost& host)
+IpcHandler::IpcHandler(const Dispatcher& dispatcher, std::shared_ptr<ChannelDataCache> cache)
     : m_dispatcher(dispatcher)
     , m_cache(std::move(cache))
-    , m_host(host)
 {
 }
 
-ScriptSink IpcHandler::scriptSink(std::string webviewLabel) const
-{
-    WebviewHost* host = &m_host;
-    return [host, label = std::move(webviewLabel)](std::string script) {
-        host->postToMainThread([host, label, script = std::move(script)] { host->evaluateScript(label, script); });
-    };
-}
-
-void IpcHandler::handleSchemeRequest(const std::string& webviewLabel, const SchemeRequest& request, SchemeResponder responder) const
+void IpcHandler::handleSchemeRequest(const InvokeContext& context, const SchemeRequest& request, SchemeResponder responder) const
 {
     // Every answer carries the CORS headers last, so that the page may read it. The responder itself hands the
     // completion to the main thread, from whichever thread produced the answer, in the order they were produced.
@@ -51,26 +42,17 @@ void IpcHandler::handleSchemeRequest(const std::string& webviewLabel, const Sche
         complete(plainTextResponse(405, "only POST and OPTIONS are allowed"));
         return;
     }
-    auto windowLabel = m_host.windowOf(webviewLabel);
-    if (!windowLabel) {
-        complete(plainTextResponse(500, "failed to acquire webview reference"));
-        return;
-    }
     auto parsed = parseSchemeRequest(request);
     if (auto* error = std::get_if<ProtocolError>(&parsed)) {
         complete(plainTextResponse(500, error->message));
         return;
     }
-    m_dispatcher.dispatch(std::get<InvokeRequest>(std::move(parsed)), { *windowLabel, webviewLabel },
+    m_dispatcher.dispatch(std::get<InvokeRequest>(std::move(parsed)), context,
         [complete](const std::string&, InvokeResponse answer, std::uint32_t, std::uint32_t) { complete(schemeResponseFor(answer)); });
 }
 
-void IpcHandler::handleMessage(const std::string& webviewLabel, std::string_view message, std::string pageUrl) const
+void IpcHandler::handleMessage(const InvokeContext& context, std::string_view message, std::string pageUrl, ScriptSink sink) const
 {
-    auto windowLabel = m_host.windowOf(webviewLabel);
-    if (!windowLabel)
-        return;
-    ScriptSink sink = scriptSink(webviewLabel);
     auto parsed = parseIpcMessage(message, std::move(pageUrl));
     if (auto* error = std::get_if<ProtocolError>(&parsed)) {
         sink("console.error(" + toJsonText("JSON error: " + error->message) + ")");
@@ -78,7 +60,7 @@ void IpcHandler::handleMessage(const std::string& webviewLabel, std::string_view
     }
     auto request = std::get<InvokeRequest>(std::move(parsed));
     bool mayUseChannel = request.command != config::kChannelFetchCommand && !request.customProtocolIpcBlocked;
-    m_dispatcher.dispatch(std::move(request), { *windowLabel, webviewLabel },
+    m_dispatcher.dispatch(std::move(request), context,
         [sink, cache = m_cache, mayUseChannel](const std::string&, InvokeResponse answer, std::uint32_t callback, std::uint32_t error) {
             answerWithScripts(std::move(answer), callback, error, mayUseChannel, cache, sink);
         });

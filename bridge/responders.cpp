@@ -61,7 +61,7 @@ std::string callbackArgument(std::string_view jsonText, std::size_t formLimit)
 
 std::string callbackScript(std::uint32_t id, std::string_view jsonText)
 {
-    return "window.__QUARN_INTERNALS__.runCallback(" + std::to_string(id) + ", " + callbackArgument(jsonText) + ")";
+    return runCallbackScript(id, callbackArgument(jsonText));
 }
 
 void answerWithScripts(InvokeResponse answer, std::uint32_t callback, std::uint32_t error, bool mayUseChannel,

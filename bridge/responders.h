@@ -27,7 +27,7 @@ inline constexpr std::size_t kJsonParseFormLimit = (std::size_t(1) << 30) - 2;
 /// The argument of runCallback for a JSON text: the text itself, or JSON.parse('…') for large objects and arrays.
 std::string callbackArgument(std::string_view jsonText, std::size_t formLimit = kJsonParseFormLimit);
 
-/// "window.__QUARN_INTERNALS__.runCallback(<id>, <argument>)".
+/// The callback script of an answer: runCallback with the JSON text as its argument (see callbackArgument).
 std::string callbackScript(std::uint32_t id, std::string_view jsonText);
 
 /// The message transport's answer: scripts for the page, through a callback channel where one may be used.

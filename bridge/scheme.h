@@ -15,7 +15,6 @@ struct Header {
 };
 
 struct SchemeRequest {
-    std::uint64_t webviewId = 0;
     std::string method = "GET";
     std::string uri;
     std::vector<Header> headers; // in arrival order

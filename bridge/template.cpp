@@ -2,20 +2,25 @@
 
 #include "bridge/js_value.h"
 
+#include "base/fatal.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace bridge {
 
 namespace {
 
-// Every "__TEMPLATE_x__" or "__RAW_x__" token in the text.
-std::vector<std::string> placeholdersIn(std::string_view text)
+struct Placeholder {
+    std::size_t at;
+    std::string_view token;
+};
+
+// Every "__TEMPLATE_x__" or "__RAW_x__" token in the text, in text order.
+std::vector<Placeholder> placeholdersIn(std::string_view text)
 {
-    std::vector<std::string> found;
+    std::vector<Placeholder> found;
     for (std::string_view prefix : { std::string_view("__TEMPLATE_"), std::string_view("__RAW_") }) {
         for (std::size_t at = text.find(prefix); at != std::string_view::npos; at = text.find(prefix, at + 1)) {
             std::size_t end = at + prefix.size();
@@ -26,24 +31,11 @@ std::vector<std::string> placeholdersIn(std::string_view text)
                 }
                 ++end;
             }
-            found.emplace_back(text.substr(at, end - at));
+            found.push_back({ at, text.substr(at, end - at) });
         }
     }
+    std::sort(found.begin(), found.end(), [](const Placeholder& a, const Placeholder& b) { return a.at < b.at; });
     return found;
-}
-
-void replaceAll(std::string& text, std::string_view token, std::string_view with)
-{
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, from)) {
-        out.append(text, from, at - from);
-        out.append(with);
-        from = at + token.size();
-    }
-    out.append(text, from, std::string::npos);
-    text = std::move(out);
 }
 
 } // namespace
@@ -60,27 +52,39 @@ Fill rawFill(std::string_view name, std::string text)
 
 std::variant<std::string, TemplateError> fillTemplate(std::string_view source, std::span<const Fill> fills)
 {
-    for (const std::string& token : placeholdersIn(source)) {
-        bool named = std::any_of(fills.begin(), fills.end(), [&](const Fill& f) { return f.placeholder == token; });
-        if (!named)
-            return TemplateError { "unfilled placeholder " + token };
+    const std::vector<Placeholder> placeholders = placeholdersIn(source);
+    auto fillOf = [&](std::string_view token) {
+        return std::find_if(fills.begin(), fills.end(), [&](const Fill& f) { return f.placeholder == token; });
+    };
+    for (const Placeholder& placeholder : placeholders) {
+        if (fillOf(placeholder.token) == fills.end())
+            return TemplateError { "unfilled placeholder " + std::string(placeholder.token) };
     }
-    std::string text(source);
     for (const Fill& fill : fills) {
         if (source.find(fill.placeholder) == std::string_view::npos)
             return TemplateError { "unknown placeholder " + fill.placeholder };
-        replaceAll(text, fill.placeholder, fill.text);
     }
+    // One pass over the template: a value is never searched again, so one that holds a placeholder (a page's event
+    // payload may) stays as it is and cannot pull another value into the middle of it.
+    std::string text;
+    text.reserve(source.size());
+    std::size_t from = 0;
+    for (const Placeholder& placeholder : placeholders) {
+        if (placeholder.at < from)
+            continue; // inside a token already replaced
+        text.append(source, from, placeholder.at - from);
+        text.append(fillOf(placeholder.token)->text);
+        from = placeholder.at + placeholder.token.size();
+    }
+    text.append(source, from, std::string_view::npos);
     return text;
 }
 
 std::string fillBuiltInTemplate(std::string_view source, std::initializer_list<Fill> fills)
 {
     auto filled = fillTemplate(source, std::span<const Fill>(fills.begin(), fills.size()));
-    if (auto* error = std::get_if<TemplateError>(&filled)) {
-        std::fprintf(stderr, "%s\n", error->message.c_str());
-        std::abort();
-    }
+    if (auto* error = std::get_if<TemplateError>(&filled))
+        base::fatal(error->message);
     return std::get<std::string>(std::move(filled));
 }
 

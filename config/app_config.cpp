@@ -46,7 +46,7 @@ std::string frontendLocation(const AppConfig& record)
 {
     if (record.frontendDist.kind == FrontendDist::Kind::Url && !record.frontendDist.values.empty())
         return record.frontendDist.values.front();
-    return kProtocolBaseUrl;
+    return std::string(kProtocolBaseUrl);
 }
 
 } // namespace config

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -177,8 +178,13 @@ struct PackageInfo {
     std::string crateName;
 };
 
-// The protocol base of the program's own scheme.
-inline constexpr const char* kProtocolBaseUrl = "quarn://localhost";
+/// The URI schemes the program serves itself: its own files, and the invoke protocol's custom-scheme transport.
+inline constexpr std::string_view kAssetScheme = "quarn";
+inline constexpr std::string_view kIpcScheme = "ipc";
+inline constexpr std::array<std::string_view, 2> kRegisteredSchemes { kAssetScheme, kIpcScheme };
+
+/// The root of the program's own files on its scheme.
+inline constexpr std::string_view kProtocolBaseUrl = "quarn://localhost";
 
 /// The main window's definition; its URL is the hosted web application.
 WindowConfig mainWindowConfig();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "config/glob.h"
-#include "config/url.h"
-#include "config/url_pattern.h"
+#include "base/glob.h"
+#include "base/url.h"
+#include "base/url_pattern.h"
 
 namespace config {
 
@@ -19,7 +19,7 @@ bool isIpAddress(std::string_view host)
 }
 
 // The host when it is a domain name; absent for IP addresses and URLs without a host.
-std::optional<std::string_view> domainOf(const Url& url)
+std::optional<std::string_view> domainOf(const base::Url& url)
 {
     if (!url.hasHost || url.host.empty() || isIpAddress(url.host))
         return std::nullopt;
@@ -27,32 +27,32 @@ std::optional<std::string_view> domainOf(const Url& url)
 }
 
 // Whether a page URL can be written relative to the base: same scheme, host and port, and the base is hierarchical.
-bool isRelativeTo(const Url& page, const Url& base)
+bool isRelativeTo(const base::Url& page, const base::Url& root)
 {
-    bool canBeBase = base.hasHost || base.path.starts_with('/');
-    return canBeBase && page.scheme == base.scheme && page.hasHost == base.hasHost && page.host == base.host
-        && page.port == base.port;
+    bool canBeBase = root.hasHost || root.path.starts_with('/');
+    return canBeBase && page.scheme == root.scheme && page.hasHost == root.hasHost && page.host == root.host
+        && page.port == root.port;
 }
 
 bool anyGlobMatches(const std::vector<std::string>& patterns, std::string_view label)
 {
-    return std::any_of(patterns.begin(), patterns.end(), [label](const std::string& pattern) { return globMatches(pattern, label); });
+    return std::any_of(patterns.begin(), patterns.end(), [label](const std::string& pattern) { return base::globMatches(pattern, label); });
 }
 
 } // namespace
 
-Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::span<const std::string> registeredSchemes)
+Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::span<const std::string_view> registeredSchemes)
 {
     const Origin local { Origin::Kind::Local, {} };
-    auto page = parseUrl(pageUrl);
+    auto page = base::parseUrl(pageUrl);
     // A URL that does not parse is nobody's page: treat it as the least trusted kind.
     if (!page)
         return { Origin::Kind::Remote, std::string(pageUrl) };
 
-    auto base = parseUrl(kProtocolBaseUrl);
-    if (base && page->scheme == base->scheme && domainOf(*page) == domainOf(*base))
+    auto own = base::parseUrl(kProtocolBaseUrl);
+    if (own && page->scheme == own->scheme && domainOf(*page) == domainOf(*own))
         return local;
-    auto frontend = parseUrl(frontendLocation(record));
+    auto frontend = base::parseUrl(frontendLocation(record));
     if (frontend && isRelativeTo(*page, *frontend))
         return local;
     if (std::find(registeredSchemes.begin(), registeredSchemes.end(), page->scheme) != registeredSchemes.end())
@@ -60,24 +60,11 @@ Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::s
     return { Origin::Kind::Remote, std::string(pageUrl) };
 }
 
-CommandName splitCommandName(std::string_view text)
-{
-    static constexpr std::string_view kPrefix = "plugin:";
-    if (!text.starts_with(kPrefix))
-        return { false, {}, text };
-    auto rest = text.substr(kPrefix.size());
-    auto bar = rest.find('|');
-    if (bar == std::string_view::npos)
-        return { true, rest, {} };
-    auto command = rest.substr(bar + 1);
-    return { true, rest.substr(0, bar), command.substr(0, command.find('|')) };
-}
-
 bool executionContextMatches(const ExecutionContext& context, const Origin& origin)
 {
     if (context.kind == ExecutionContext::Kind::Local)
         return origin.kind == Origin::Kind::Local;
-    return origin.kind == Origin::Kind::Remote && urlPatternMatches(context.urlPattern, origin.url);
+    return origin.kind == Origin::Kind::Remote && base::urlPatternMatches(context.urlPattern, origin.url);
 }
 
 PermissionAuthority::PermissionAuthority()

@@ -56,25 +56,34 @@ struct ScopeTables {
     std::map<std::string, ScopeEntry, std::less<>> globalScopes; // by plugin manifest key
 };
 
-/// The command text that is never refused by the check.
+/// The command text that is never refused by the check: the bridge's own fetch of parked channel data.
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__QUARN_CHANNEL__|fetch";
 
-/// The URI schemes the program serves itself: its own asset scheme and the invoke scheme.
-inline const std::array<std::string, 2> kRegisteredSchemes { "quarn", "ipc" };
-
-/// A command text cut into its parts: "plugin:window|set_title" is plugin "window", command "set_title".
+/// A command text cut into its parts: "plugin:window|set_title" is plugin "window", command "set_title"; anything
+/// after a second "|" is dropped, and "plugin:window" names the empty command.
 struct CommandName {
     bool isPlugin = false;
     std::string_view plugin;  // empty unless isPlugin
     std::string_view command; // the whole text when not a plugin command
 };
-CommandName splitCommandName(std::string_view);
+constexpr CommandName splitCommandName(std::string_view text)
+{
+    constexpr std::string_view kPrefix = "plugin:";
+    if (!text.starts_with(kPrefix))
+        return { false, {}, text };
+    auto rest = text.substr(kPrefix.size());
+    auto bar = rest.find('|');
+    if (bar == std::string_view::npos)
+        return { true, rest, {} };
+    auto command = rest.substr(bar + 1);
+    return { true, rest.substr(0, bar), command.substr(0, command.find('|')) };
+}
 
 /// Whether a grant's execution context covers the origin; a remote context's URL pattern is tested on every component.
 bool executionContextMatches(const ExecutionContext&, const Origin&);
 
 /// Local when the page is on the program's own scheme, under the front-end location, or on a scheme the program serves.
-Origin classify_origin(std::string_view pageUrl, const AppConfig&, std::span<const std::string> registeredSchemes);
+Origin classify_origin(std::string_view pageUrl, const AppConfig&, std::span<const std::string_view> registeredSchemes);
 
 class PermissionAuthority {
 public:

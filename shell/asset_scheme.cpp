@@ -1,6 +1,6 @@
 #include "shell/asset_scheme.h"
 
-#include "config/url.h"
+#include "base/url.h"
 
 #include <brotli/decode.h>
 
@@ -14,7 +14,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::string_view kRoot = "quarn://localhost";
+constexpr std::string_view kRoot = config::kProtocolBaseUrl;
 
 struct Signature {
     std::size_t offset;
@@ -169,7 +169,7 @@ std::string assetPath(std::string_view uri)
     path = path.starts_with(kRoot) ? path.substr(kRoot.size()) : std::string_view();
     if (path.ends_with('/'))
         path.remove_suffix(1);
-    std::string decoded = config::percentDecode(path);
+    std::string decoded = base::percentDecode(path);
     if (decoded.starts_with('/'))
         decoded.erase(0, 1);
     return decoded.empty() ? "index.html" : decoded;

@@ -1,19 +1,12 @@
 #include "shell/download_name.h"
 
+#include "base/path.h"
+
 namespace shell {
 
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 200; // leaves room for " (n)" and the engine's temporary suffix within NAME_MAX
-
-std::string joinPath(std::string_view directory, std::string_view name)
-{
-    std::string path(directory);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -105,7 +98,7 @@ std::string chooseDownloadPath(std::string_view directory, std::string_view sugg
 {
     const NameParts parts = splitDownloadName(cleanSuggestedName(suggested), url);
     for (unsigned n = 0;; ++n) {
-        std::string path = joinPath(directory, candidateName(parts, n));
+        std::string path = base::joinPath(directory, candidateName(parts, n));
         if (!isTaken(path))
             return path;
     }

@@ -1,5 +1,6 @@
 #pragma once
-// Ownership of GObjects and GLib values, named by how the C function handed them over.
+// Ownership of GObjects and GLib values, named by how the C function handed them over. Every owned GObject is a
+// GRef; every other owned value (GError, strings, GBytes, boxed types) a unique_ptr with its free function.
 
 #include <memory>
 #include <utility>
@@ -31,5 +32,7 @@ template <auto Free> struct GFree {
 };
 using GErrorPtr = std::unique_ptr<GError, GFree<g_error_free>>;
 using GCharPtr = std::unique_ptr<char, GFree<g_free>>;
+using GBytesPtr = std::unique_ptr<GBytes, GFree<g_bytes_unref>>;
+using GStrvPtr = std::unique_ptr<gchar*, GFree<g_strfreev>>;
 
 } // namespace shell

@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "config/default_icon.h"
 #include "shell/color_scheme.h"
 #include "shell/main_thread.h"
 #include "shell/theme_watcher.h"
@@ -42,20 +43,33 @@ std::optional<std::string> MainLoop::initialize(int* argc, char*** argv)
     return std::nullopt;
 }
 
-MainLoop::MainLoop(bridge::EventEmitter emit)
-    : m_emit(std::move(emit))
+namespace {
+
+void setDefaultIcon()
+{
+    const auto& pixels = config::defaultIcon();
+    GBytesPtr bytes(g_bytes_new_static(pixels.data(), pixels.size()));
+    auto icon = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, config::kDefaultIconSize,
+        config::kDefaultIconSize, config::kDefaultIconSize * 4));
+    gtk_window_set_default_icon(icon.get());
+}
+
+} // namespace
+
+MainLoop::MainLoop()
 {
     assert(isMainThread());
+    setDefaultIcon();
     GdkDisplay* display = gdk_display_get_default();
     m_isWayland = display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkWaylandDisplay") == 0;
     // No application id: several instances may run at once.
-    m_application = gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS);
-    g_signal_connect(m_application, "activate", G_CALLBACK(+[](GApplication*, gpointer self) noexcept {
+    m_application = GRef<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
+    g_signal_connect(m_application.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) noexcept {
         auto* loop = static_cast<MainLoop*>(self);
         if (auto onReady = std::exchange(loop->m_onReady, nullptr))
             onReady(*loop);
     }), this);
-    g_application_register(G_APPLICATION(m_application), nullptr, nullptr);
+    g_application_register(G_APPLICATION(m_application.get()), nullptr, nullptr);
 
     // A missing bus or portal is normal: the window then keeps GTK's own preference.
     startThemeWatcher([this](config::Theme theme) { onThemeChanged(theme); });
@@ -64,32 +78,32 @@ MainLoop::MainLoop(bridge::EventEmitter emit)
 MainLoop::~MainLoop()
 {
     m_windows.clear();
-    g_object_unref(m_application);
+    g_signal_handlers_disconnect_by_data(m_application.get(), this);
 }
 
 int MainLoop::run(std::function<void(MainLoop&)> onReady)
 {
     m_onReady = std::move(onReady);
     // The loop lives while windows exist, not while GApplication thinks it is in use.
-    g_application_hold(G_APPLICATION(m_application));
-    return g_application_run(G_APPLICATION(m_application), 0, nullptr);
+    g_application_hold(G_APPLICATION(m_application.get()));
+    return g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
 }
 
 Window& MainLoop::createWindow(const config::WindowConfig& attributes)
 {
-    auto window = std::make_unique<Window>(m_application, attributes, m_isWayland,
+    auto window = std::make_unique<Window>(m_application.get(), attributes, m_isWayland,
         [this](Window& window, const WindowEvent& event) { onWindowEvent(window, event); });
     Window& entry = *window;
     m_windows.emplace(window->id(), std::move(window));
-    m_emit({ "quarn://window-created", { { "label", entry.label() } }, { EventScope::Kind::All, {} } });
+    emit({ "quarn://window-created", { { "label", entry.label() } }, { EventScope::Kind::All, {} } });
     return entry;
 }
 
-Window* MainLoop::findWindow(std::string_view label) const
+WebView* MainLoop::findWebView(std::string_view label) const
 {
     for (const auto& [id, window] : m_windows) {
-        if (window->label() == label)
-            return window.get();
+        if (WebView* view = window->findWebView(label))
+            return view;
     }
     return nullptr;
 }
@@ -113,42 +127,42 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
     auto position = [&] { return nlohmann::json { { "x", event.dragX }, { "y", event.dragY } }; };
     switch (event.kind) {
     case WindowEvent::Kind::Resized:
-        m_emit({ "quarn://resize", { { "width", event.width }, { "height", event.height } }, target });
+        emit({ "quarn://resize", { { "width", event.width }, { "height", event.height } }, target });
         break;
     case WindowEvent::Kind::Moved:
-        m_emit({ "quarn://move", { { "x", event.x }, { "y", event.y } }, target });
+        emit({ "quarn://move", { { "x", event.x }, { "y", event.y } }, target });
         break;
     case WindowEvent::Kind::Focused:
-        m_emit({ event.focused ? "quarn://focus" : "quarn://blur", nullptr, target });
+        emit({ event.focused ? "quarn://focus" : "quarn://blur", nullptr, target });
         break;
     case WindowEvent::Kind::ThemeChanged:
-        m_emit({ "quarn://theme-changed", themeName(event.theme), target });
+        emit({ "quarn://theme-changed", themeName(event.theme), target });
         break;
     case WindowEvent::Kind::DragDrop:
         switch (event.drag) {
         case WindowEvent::DragKind::Enter:
-            m_emit({ "quarn://drag-enter", { { "paths", event.paths }, { "position", position() } }, labelled });
+            emit({ "quarn://drag-enter", { { "paths", event.paths }, { "position", position() } }, labelled });
             break;
         case WindowEvent::DragKind::Over:
-            m_emit({ "quarn://drag-over", { { "position", position() } }, labelled });
+            emit({ "quarn://drag-over", { { "position", position() } }, labelled });
             break;
         case WindowEvent::DragKind::Drop:
-            m_emit({ "quarn://drag-drop", { { "paths", event.paths }, { "position", position() } }, labelled });
+            emit({ "quarn://drag-drop", { { "paths", event.paths }, { "position", position() } }, labelled });
             break;
         case WindowEvent::DragKind::Leave:
-            m_emit({ "quarn://drag-leave", nullptr, labelled });
+            emit({ "quarn://drag-leave", nullptr, labelled });
             break;
         }
         break;
     case WindowEvent::Kind::CloseRequested: {
         const bool holdBack = hasWindowListener && hasWindowListener(window.label(), "quarn://close-requested");
-        m_emit({ "quarn://close-requested", nullptr, target });
+        emit({ "quarn://close-requested", nullptr, target });
         if (!holdBack)
             window.destroyNative();
         break;
     }
     case WindowEvent::Kind::Destroyed: {
-        m_emit({ "quarn://destroyed", nullptr, target });
+        emit({ "quarn://destroyed", nullptr, target });
         auto entry = m_windows.find(window.id());
         if (entry != m_windows.end()) {
             // Dropped after the signal returns: the window object is still on the stack of its own handler.
@@ -156,8 +170,8 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
             m_windows.erase(entry);
         }
         if (m_windows.empty() && !(preventExit && preventExit())) {
-            g_application_release(G_APPLICATION(m_application));
-            g_application_quit(G_APPLICATION(m_application));
+            g_application_release(G_APPLICATION(m_application.get()));
+            g_application_quit(G_APPLICATION(m_application.get()));
         }
         break;
     }

@@ -9,6 +9,7 @@
 
 #include "bridge/events.h"
 #include "config/app_config.h"
+#include "shell/gref.h"
 #include "shell/window.h"
 
 namespace shell {
@@ -18,20 +19,28 @@ public:
     /// Initialises GTK on the main thread; an error text when GTK refuses (no display, say).
     static std::optional<std::string> initialize(int* argc, char*** argv);
 
-    MainLoop(bridge::EventEmitter);
+    /// Also sets the default icon of every window, the program's own.
+    MainLoop();
     ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
 
     /// Runs the loop; onReady runs at the loop's first event. Returns the exit status.
     int run(std::function<void(MainLoop&)> onReady);
 
     /// Builds a window, registers it and raises "quarn://window-created".
     Window& createWindow(const config::WindowConfig&);
-    Window* findWindow(std::string_view label) const;
-    /// Hands an event to the event machinery. Main thread.
-    void emit(const bridge::EmittedEvent& event) { m_emit(event); }
-    const std::map<std::uint32_t, std::unique_ptr<Window>>& windows() const { return m_windows; }
-    bool isWayland() const { return m_isWayland; }
-    GtkApplication* application() const { return m_application; }
+    /// The web view with that label in any window, if there is one.
+    WebView* findWebView(std::string_view label) const;
+    /// Hands an event to the event machinery (onEvent). Main thread.
+    void emit(const bridge::EmittedEvent& event)
+    {
+        if (onEvent)
+            onEvent(event);
+    }
+
+    /// Receives every event the shell raises, on the main thread.
+    bridge::EventEmitter onEvent;
 
     /// Asked when the last window is gone; true keeps the loop running. Absent: the loop ends.
     std::function<bool()> preventExit;
@@ -43,8 +52,7 @@ private:
     void onWindowEvent(Window&, const WindowEvent&);
     void onThemeChanged(config::Theme);
 
-    GtkApplication* m_application = nullptr;
-    bridge::EventEmitter m_emit;
+    GRef<GtkApplication> m_application;
     std::map<std::uint32_t, std::unique_ptr<Window>> m_windows;
     std::function<void(MainLoop&)> m_onReady;
     bool m_isWayland = false;

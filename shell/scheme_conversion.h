@@ -10,22 +10,19 @@
 
 namespace shell {
 
-/// Whether a header value may be handed to the engine: visible ASCII (space included) and tab only.
-bool isSendableHeaderValue(std::string_view);
-
 /// A request that a handler can be given; nullopt when the method or a header name is not an HTTP token or a
-/// header value carries CR, LF or NUL (a request the handler could be misled by).
+/// header value is not one a page could send (a request the handler could be misled by).
 std::optional<bridge::SchemeRequest> buildSchemeRequest(std::string_view method, std::string_view uri,
     std::vector<bridge::Header> headers, std::vector<std::uint8_t> body);
 
 struct EngineResponse {
     int status = 200;
     std::optional<std::string> contentType;
-    std::vector<bridge::Header> headers; // values that cannot be sent are empty
+    std::vector<bridge::Header> headers; // values other than visible ASCII go out empty
 };
 
-/// What the engine is told besides the body: the status, the content type when "Content-Type" is sendable, and
-/// every header in order.
+/// What the engine is told besides the body: the status, the content type when "Content-Type" is visible ASCII,
+/// and every header in order.
 EngineResponse engineResponse(const bridge::SchemeResponse&);
 
 } // namespace shell

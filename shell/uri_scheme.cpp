@@ -1,18 +1,21 @@
 #include "shell/uri_scheme.h"
 
+#include "shell/gref.h"
 #include "shell/main_thread.h"
 #include "shell/scheme_conversion.h"
+#include "shell/web_view.h"
 
 #include <libsoup/soup.h>
 
 #include <atomic>
 #include <cassert>
+#include <string>
 
 namespace shell {
 
 namespace {
 
-using Handler = decltype(CustomScheme::handler);
+using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, GFree<soup_message_headers_unref>>;
 
 constexpr gsize kBodyChunk = 1024;
 constexpr int kAnswerPriority = 200;
@@ -20,18 +23,16 @@ constexpr int kAnswerPriority = 200;
 // A scheme request kept alive until its answer has been handed to the engine.
 struct PendingRequest {
     explicit PendingRequest(WebKitURISchemeRequest* request)
-        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)))
+        : request(GRef<WebKitURISchemeRequest>::retain(request))
     {
     }
     ~PendingRequest()
     {
         // The last owner may be a worker thread; the engine object is only released on the main thread.
-        if (isMainThread())
-            g_object_unref(request);
-        else
-            runOnMainThread([request = request] { g_object_unref(request); }, kAnswerPriority);
+        if (!isMainThread())
+            runOnMainThread([request = request.release()] { GRef<WebKitURISchemeRequest>::adopt(request); }, kAnswerPriority);
     }
-    WebKitURISchemeRequest* request;
+    GRef<WebKitURISchemeRequest> request;
     std::atomic_flag isAnswered;
 };
 
@@ -81,27 +82,33 @@ void finish(WebKitURISchemeRequest* request, bridge::SchemeResponse response)
     // The body is handed over as one buffer, without a copy.
     auto* body = new std::vector<std::uint8_t>(std::move(response.body));
     const gsize length = body->size();
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), length, +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
-    auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), length, +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body));
+    auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
     auto answer = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
     webkit_uri_scheme_response_set_status(answer.get(), guint(parts.status), nullptr);
     if (parts.contentType)
         webkit_uri_scheme_response_set_content_type(answer.get(), parts.contentType->c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
     for (const auto& header : parts.headers)
-        soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
-    webkit_uri_scheme_response_set_http_headers(answer.get(), headers); // takes the header list
+        soup_message_headers_append(headers.get(), header.name.c_str(), header.value.c_str());
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers.release()); // takes the header list
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
 void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
 {
-    const Handler& handler = *static_cast<const Handler*>(data);
+    const std::string& scheme = *static_cast<const std::string*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (!uri) {
         fail(request, G_FILE_ERROR, "Could not get uri.");
+        return;
+    }
+    // The answer is the requesting view's own: its labels authorise the call, its origin heads the reply. A
+    // request that names no view of ours has nobody to be answered as.
+    WebView* view = WebView::of(webkit_uri_scheme_request_get_web_view(request));
+    if (!view) {
+        fail(request, G_URI_ERROR, "failed to acquire webview reference");
         return;
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -110,34 +117,24 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
         fail(request, G_URI_ERROR, "Internal server error: could not create request.");
         return;
     }
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    built->webviewId = view ? std::uint64_t(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(view), "webview_id"))) : 0;
 
     auto pending = std::make_shared<PendingRequest>(request);
     bridge::SchemeResponder responder = [pending](bridge::SchemeResponse response) {
         if (pending->isAnswered.test_and_set())
             return;
-        runOnMainThread([pending, response = std::move(response)]() mutable { finish(pending->request, std::move(response)); },
+        runOnMainThread([pending, response = std::move(response)]() mutable { finish(pending->request.get(), std::move(response)); },
             kAnswerPriority);
     };
-    const std::uint64_t webviewId = built->webviewId;
-    handler(webviewId, std::move(*built), std::move(responder));
+    view->handleSchemeRequest(scheme, std::move(*built), std::move(responder));
 }
 
 } // namespace
 
-void registerCustomSchemes(WebContextEntry& entry, const std::vector<CustomScheme>& schemes)
+void registerUriScheme(WebKitWebContext* context, std::string_view name)
 {
     assert(isMainThread());
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(entry.context.get());
-    for (const CustomScheme& scheme : schemes) {
-        // A context shared by several views keeps the handler of the first view that registered the name.
-        if (!scheme.handler || !entry.schemes.insert(scheme.name).second)
-            continue;
-        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.name.c_str());
-        webkit_web_context_register_uri_scheme(entry.context.get(), scheme.name.c_str(), onSchemeRequest, new Handler(scheme.handler),
-            +[](gpointer data) { delete static_cast<Handler*>(data); });
-    }
+    webkit_web_context_register_uri_scheme(context, std::string(name).c_str(), onSchemeRequest, new std::string(name),
+        +[](gpointer data) { delete static_cast<std::string*>(data); });
 }
 
 } // namespace shell

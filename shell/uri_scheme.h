@@ -1,14 +1,15 @@
 #pragma once
-// Custom URI schemes on a web context: engine requests become scheme requests, answers go back on the main thread.
+// Custom URI schemes on a web context: engine requests become scheme requests for the view that sent them, and
+// answers go back to the engine on the main thread.
 
-#include <vector>
+#include <string_view>
 
-#include "shell/web_context.h"
-#include "shell/web_view.h"
+#include <webkit2/webkit2.h>
 
 namespace shell {
 
-/// Registers each scheme not yet on the context: secure with the security manager, then its handler. Main thread.
-void registerCustomSchemes(WebContextEntry&, const std::vector<CustomScheme>&);
+/// Hands each request of the scheme to the web view that sent it (WebView::handleSchemeRequest), so that views
+/// sharing the context are each answered as themselves. Once per context and name (WebContext sees to it). Main thread.
+void registerUriScheme(WebKitWebContext*, std::string_view name);
 
 } // namespace shell

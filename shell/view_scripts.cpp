@@ -1,22 +1,18 @@
 #include "shell/view_scripts.h"
 
-#include <charconv>
+#include "bridge/template.h"
+
 #include <cmath>
 
 namespace shell {
 
 namespace {
 
-std::string number(double value)
+// A coordinate the page can use: GTK reports finite ones, and anything else would be no number at all.
+double coordinate(double value)
 {
-    if (!std::isfinite(value))
-        return "0";
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::isfinite(value) ? value : 0;
 }
-
-const char* boolean(bool value) { return value ? "true" : "false"; }
 
 } // namespace
 
@@ -26,23 +22,23 @@ unsigned domButtonsBit(unsigned gtkButton) { return gtkButton == 9 ? 16 : 8; }
 
 std::string extraButtonScript(const ExtraButtonEvent& event)
 {
+    using bridge::templateFill;
     const int button = domButton(event.gtkButton);
     const unsigned buttons = event.heldButtons | (event.primary ? 1u : 0u) | (event.secondary ? 2u : 0u) | (event.middle ? 4u : 0u);
-    const std::string x = number(event.x), y = number(event.y);
-    std::string script = "(function () { const target = document.elementFromPoint(" + x + ", " + y + ") || document; "
-        "const event = new MouseEvent('" + std::string(event.type == ExtraButtonEvent::Type::Down ? "mousedown" : "mouseup") + "', { "
-        "button: " + std::to_string(button) + ", buttons: " + std::to_string(buttons) + ", "
-        "clientX: " + x + ", clientY: " + y + ", "
-        "screenX: window.screenX + " + x + ", screenY: window.screenY + " + y + ", "
-        "detail: " + std::to_string(event.clickCount) + ", "
-        "ctrlKey: " + boolean(event.ctrl) + ", metaKey: " + boolean(event.meta) + ", "
-        "shiftKey: " + boolean(event.shift) + ", altKey: " + boolean(event.alt) + ", "
-        "bubbles: true, cancelable: true, composed: true }); "
-        "const notCancelled = target.dispatchEvent(event);";
-    if (event.type == ExtraButtonEvent::Type::Up)
-        script += std::string(" if (notCancelled) window.history.") + (button == 3 ? "back" : "forward") + "();";
-    script += " })();";
-    return script;
+    const bool isUp = event.type == ExtraButtonEvent::Type::Up;
+    return bridge::fillBuiltInTemplate(scripts::extra_button, {
+        templateFill("x", coordinate(event.x)),
+        templateFill("y", coordinate(event.y)),
+        templateFill("type", isUp ? "mouseup" : "mousedown"),
+        templateFill("button", button),
+        templateFill("buttons", buttons),
+        templateFill("detail", event.clickCount),
+        templateFill("ctrl_key", event.ctrl),
+        templateFill("meta_key", event.meta),
+        templateFill("shift_key", event.shift),
+        templateFill("alt_key", event.alt),
+        templateFill("history_step", isUp ? nlohmann::json(button == 3 ? "back" : "forward") : nlohmann::json()),
+    });
 }
 
 } // namespace shell

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "shell_scripts.h"
+
 namespace shell {
 
 /// Defines window.ipc.postMessage over the "ipc" script message handler; injected into the top frame.
-inline constexpr std::string_view kTransportScript =
-    "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function(x) { "
-    "window.webkit.messageHandlers['ipc'].postMessage(x) } }) })";
+inline constexpr std::string_view kTransportScript = scripts::transport;
 
 /// A press or release of the back (8) or forward (9) mouse button, as GTK reports it.
 struct ExtraButtonEvent {

@@ -1,9 +1,11 @@
 #include "shell/web_context.h"
 
+#include "base/path.h"
 #include "config/app_config.h"
 #include "shell/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/main_thread.h"
+#include "shell/uri_scheme.h"
 
 #include <cassert>
 #include <cstdlib>
@@ -15,10 +17,13 @@ namespace shell {
 
 namespace {
 
-// The registry key is the data directory, or absent for the engine's default storage.
-std::map<std::optional<std::string>, std::shared_ptr<WebContextEntry>>& registry()
+using ApplicationInfoPtr = std::unique_ptr<WebKitApplicationInfo, GFree<webkit_application_info_unref>>;
+using ProxySettingsPtr = std::unique_ptr<WebKitNetworkProxySettings, GFree<webkit_network_proxy_settings_free>>;
+
+// The contexts in use, by data directory; the views own them, this only finds them.
+std::map<std::optional<std::string>, std::weak_ptr<WebContext>>& contextsInUse()
 {
-    static std::map<std::optional<std::string>, std::shared_ptr<WebContextEntry>> contexts;
+    static std::map<std::optional<std::string>, std::weak_ptr<WebContext>> contexts;
     return contexts;
 }
 
@@ -33,11 +38,10 @@ std::optional<std::string_view> environment(const char* name)
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) noexcept
 {
     const config::PackageInfo package = config::packageInfo();
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "Brenvo");
-    webkit_application_info_set_version(info, package.version.major, package.version.minor, package.version.patch);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    ApplicationInfoPtr info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), "Brenvo");
+    webkit_application_info_set_version(info.get(), package.version.major, package.version.minor, package.version.patch);
+    webkit_automation_session_set_application_info(session, info.get());
 }
 
 GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& dataDirectory)
@@ -46,7 +50,7 @@ GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& da
         return GRef<WebKitWebContext>::adopt(webkit_web_context_new());
     auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-cache-directory", dataDirectory->c_str(), "base-data-directory", dataDirectory->c_str(), nullptr));
-    const std::string cookies = *dataDirectory + "/cookies";
+    const std::string cookies = base::joinPath(*dataDirectory, "cookies");
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     return GRef<WebKitWebContext>::adopt(
@@ -73,57 +77,59 @@ std::optional<std::string> resolveDataDirectory(const std::optional<std::string>
     return directory;
 }
 
-std::shared_ptr<WebContextEntry> acquireWebContext(const WebContextOptions& options, const std::string& webviewLabel)
+std::shared_ptr<WebContext> WebContext::forView(const Options& options)
 {
     assert(isMainThread());
-    if (!options.incognito) {
-        auto found = registry().find(options.dataDirectory);
-        if (found != registry().end()) {
-            found->second->webviewLabels.insert(webviewLabel);
-            return found->second;
-        }
-    }
-
-    auto entry = std::make_shared<WebContextEntry>();
-    entry->isEphemeral = options.incognito;
-    entry->dataDirectory = options.incognito ? std::nullopt : options.dataDirectory;
-    entry->context = options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral())
-                                       : newPersistentContext(options.dataDirectory);
-    entry->webviewLabels.insert(webviewLabel);
-
-    // Automation hands the whole browser to a driver: only on request, and only for the first context.
-    const char* automation = std::getenv("QUARN_WEBVIEW_AUTOMATION");
-    entry->isAutomationAllowed = !s_didCreateContext && automation && std::strcmp(automation, "true") == 0;
-    s_didCreateContext = true;
-    webkit_web_context_set_automation_allowed(entry->context.get(), entry->isAutomationAllowed);
-    if (entry->isAutomationAllowed)
-        g_signal_connect(entry->context.get(), "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
-
-    if (options.proxyUrl) {
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(options.proxyUrl->c_str(), nullptr);
-        webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(entry->context.get()),
-            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-        webkit_network_proxy_settings_free(proxy);
-    }
-    if (options.extensionsDirectory)
-        webkit_web_context_set_web_extensions_directory(entry->context.get(), options.extensionsDirectory->c_str());
-
-    watchDownloads(entry->context.get());
-
-    if (!entry->isEphemeral)
-        registry().emplace(entry->dataDirectory, entry);
-    return entry;
+    if (options.incognito)
+        return std::make_shared<WebContext>(options);
+    std::weak_ptr<WebContext>& entry = contextsInUse()[options.dataDirectory];
+    if (auto shared = entry.lock())
+        return shared;
+    auto context = std::make_shared<WebContext>(options);
+    entry = context;
+    return context;
 }
 
-void releaseWebContext(const std::shared_ptr<WebContextEntry>& entry, const std::string& webviewLabel)
+WebContext::WebContext(const Options& options)
+    : m_dataDirectory(options.incognito ? std::nullopt : options.dataDirectory)
+    , m_isEphemeral(options.incognito)
+    , m_context(options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral()) : newPersistentContext(options.dataDirectory))
 {
     assert(isMainThread());
-    entry->webviewLabels.erase(webviewLabel);
-    if (!entry->webviewLabels.empty() || entry->isEphemeral)
+    // Automation hands the whole browser to a driver: only on request, and only for the first context.
+    const char* automation = std::getenv("QUARN_WEBVIEW_AUTOMATION");
+    m_isAutomationAllowed = !s_didCreateContext && automation && std::strcmp(automation, "true") == 0;
+    s_didCreateContext = true;
+    webkit_web_context_set_automation_allowed(m_context.get(), m_isAutomationAllowed);
+    if (m_isAutomationAllowed)
+        g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
+
+    if (options.proxyUrl) {
+        ProxySettingsPtr proxy(webkit_network_proxy_settings_new(options.proxyUrl->c_str(), nullptr));
+        webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(m_context.get()),
+            WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy.get());
+    }
+
+    watchDownloads(m_context.get());
+}
+
+WebContext::~WebContext()
+{
+    if (m_isEphemeral)
         return;
-    auto found = registry().find(entry->dataDirectory);
-    if (found != registry().end() && found->second == entry)
-        registry().erase(found);
+    // The last view let go: a view made later on the same directory gets a context of its own.
+    auto found = contextsInUse().find(m_dataDirectory);
+    if (found != contextsInUse().end() && found->second.expired())
+        contextsInUse().erase(found);
+}
+
+void WebContext::registerScheme(std::string_view name)
+{
+    assert(isMainThread());
+    if (!m_schemes.insert(std::string(name)).second)
+        return;
+    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(m_context.get()), std::string(name).c_str());
+    registerUriScheme(m_context.get(), name);
 }
 
 } // namespace shell

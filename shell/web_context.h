@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <webkit2/webkit2.h>
 
@@ -12,30 +13,40 @@
 
 namespace shell {
 
-struct WebContextEntry {
-    GRef<WebKitWebContext> context;
-    std::optional<std::string> dataDirectory; // the registry key; absent: the engine's default storage
-    bool isEphemeral = false;
-    bool isAutomationAllowed = false;
-    std::set<std::string> webviewLabels;
-    std::set<std::string> schemes; // custom schemes already registered on this context
-};
-
-struct WebContextOptions {
-    std::optional<std::string> dataDirectory; // resolved already; absent: engine defaults
-    bool incognito = false;
-    std::optional<std::string> proxyUrl;
-    std::optional<std::string> extensionsDirectory;
-};
-
 /// The data directory a view uses when none is configured, created mode 0700 when missing; nullopt when there is
 /// no home directory or the directory cannot be created (the engine then keeps its default storage). Main thread.
 std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier);
 
-/// The context for a new view with that label; a new one when no view uses the data directory yet. Main thread.
-std::shared_ptr<WebContextEntry> acquireWebContext(const WebContextOptions&, const std::string& webviewLabel);
+/// Owned by the views that use it (shared), released with the last of them. Main thread only.
+class WebContext {
+public:
+    struct Options {
+        std::optional<std::string> dataDirectory; // resolved already; absent: the engine's default storage
+        bool incognito = false;
+        std::optional<std::string> proxyUrl;
+    };
 
-/// The view with that label no longer uses the context; the last one drops it. Main thread.
-void releaseWebContext(const std::shared_ptr<WebContextEntry>&, const std::string& webviewLabel);
+    /// The context of the options' data directory when a view uses one already, else a new one.
+    static std::shared_ptr<WebContext> forView(const Options&);
+
+    explicit WebContext(const Options&);
+    ~WebContext();
+    WebContext(const WebContext&) = delete;
+    WebContext& operator=(const WebContext&) = delete;
+
+    WebKitWebContext* get() const { return m_context.get(); }
+    bool isAutomationAllowed() const { return m_isAutomationAllowed; }
+
+    /// Registers the custom scheme once per context, as a secure scheme; each request goes to the view that sent
+    /// it (shell/uri_scheme.h). A name already registered is skipped.
+    void registerScheme(std::string_view name);
+
+private:
+    std::optional<std::string> m_dataDirectory; // the sharing key; absent: the engine's default storage
+    bool m_isEphemeral = false;
+    bool m_isAutomationAllowed = false;
+    GRef<WebKitWebContext> m_context;
+    std::set<std::string, std::less<>> m_schemes;
+};
 
 } // namespace shell

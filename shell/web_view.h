@@ -1,66 +1,93 @@
 #pragma once
-// One WebKitGTK web view inside a window: context, settings, scripts, schemes and policies.
+// One WebKitGTK web view inside its window: context, settings, scripts, schemes and policies.
 
-#include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <webkit2/webkit2.h>
+
+#include "bridge/dispatch.h"
+#include "bridge/ipc_handler.h"
 #include "bridge/page_scripts.h"
 #include "bridge/scheme.h"
 #include "config/app_config.h"
-#include "shell/window.h"
+#include "shell/gref.h"
+#include "shell/web_context.h"
 
 namespace shell {
 
-/// A custom URI scheme and its handler; the handler may answer later, from any thread, through the responder.
-struct CustomScheme {
-    std::string name;
-    std::function<void(std::uint64_t webviewId, bridge::SchemeRequest, bridge::SchemeResponder)> handler;
+class Window;
+
+/// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
+/// bound when the view is built and goes with every request the view sends.
+class WebView {
+public:
+    /// What the program gives a view besides its window's definition.
+    struct Setup {
+        std::string identifier;                     // the program's identifier: names the default data directory
+        std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
+        const bridge::IpcHandler& ipc;              // the invoke protocol's two entry points
+        const config::SecuritySettings& security;   // the extra headers of the program's own files
+        /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
+        std::function<bool(const std::string& url)> navigationCheck;
+    };
+
+    /// Builds the view, puts it into the window's content box and starts loading.
+    WebView(Window&, const config::WindowConfig&, Setup);
+    ~WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+
+    /// The view that a WebKit web view belongs to; nullptr for one that is not ours (or no longer).
+    static WebView* of(WebKitWebView*);
+
+    const bridge::InvokeContext& invokeContext() const { return m_invokeContext; }
+    const std::string& label() const { return m_invokeContext.webviewLabel; }
+    WebKitWebView* webkitView() const { return m_view.get(); }
+
+    /// Runs script in the top frame, fire-and-forget; queued until the first commit, dropped once the page closed
+    /// the view.
+    void evaluateScript(std::string script);
+    /// Scripts for this view from any thread: queued to the main thread in call order, dropped once the view is gone.
+    bridge::ScriptSink scriptSink() const;
+
+    /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
+    void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
+
+private:
+    void connectSignals(bool isDragDropEnabled);
+    void onLoadChanged(WebKitLoadEvent);
+    gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
+    gboolean onButton(GdkEventButton*);
+    void onScriptMessage(WebKitJavascriptResult*);
+    void onClose();
+    void onWebProcessTerminated(WebKitWebProcessTerminationReason);
+    void onDragDataReceived(GtkSelectionData*, int x, int y);
+    void onDragMotion(int x, int y);
+    gboolean onDragDrop(GdkDragContext*, int x, int y, guint time);
+    void onDragLeave();
+
+    Window& m_window;
+    const bridge::InvokeContext m_invokeContext;
+    const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
+    const bridge::IpcHandler& m_ipc;
+    const config::SecuritySettings& m_security;
+    std::function<bool(const std::string&)> m_navigationCheck;
+    std::shared_ptr<WebContext> m_context;
+    GRef<WebKitUserContentManager> m_contentManager;
+    GRef<WebKitWebView> m_view;
+    // Tasks queued to the main thread find the view through this; it goes with the view.
+    std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
+    std::vector<std::string> m_deferredScripts;
+    bool m_didCommit = false;
+    bool m_isClosed = false;
+    gint64 m_lastWebProcessCrash = 0;
+    unsigned m_heldButtons = 0;
+    bool m_isDragging = false;
+    std::vector<std::string> m_dragPaths;
 };
-
-struct WebviewAttributes {
-    std::string label;
-    config::WebviewUrl url;
-    std::optional<std::string> userAgent;
-    std::optional<std::string> dataDirectory;
-    bool incognito = false;
-    bool transparent = false;
-    std::optional<config::Rgba> backgroundColor;
-    bool clipboard = false;
-    bool javascriptDisabled = false;
-    bool dragDropEnabled = true;
-    std::optional<std::string> proxyUrl;
-    std::optional<std::string> extensionsDirectory;
-    bool zoomHotkeysEnabled = false;
-    bool visible = true;
-    bool focused = true;
-    std::vector<bridge::PageScript> initializationScripts;
-    std::vector<CustomScheme> schemes;
-    /// Each string posted to the "ipc" message handler, with the view's current URL.
-    std::function<void(std::string message, std::string pageUrl)> onIpcMessage;
-    /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
-    std::function<bool(const std::string& url)> navigationCheck;
-    enum class PageLoad { Started, Finished };
-    /// Told when the top frame starts and finishes loading a page.
-    std::function<void(PageLoad, const std::string& url)> onPageLoad;
-};
-
-/// Builds the view, puts it into the window's content box and starts loading. Returns the web view id.
-std::uint64_t createWebview(Window&, const WebviewAttributes&, const std::string& identifier);
-
-/// Runs script in the view's top frame, fire-and-forget; queued until the first commit. Main thread only.
-void evaluateScript(std::uint64_t webviewId, const std::string& script);
-
-/// Whether the web view still exists. Main thread only, like the lookups below.
-bool webviewExists(std::uint64_t webviewId);
-
-std::optional<std::uint64_t> webviewIdByLabel(std::string_view label);
-std::optional<std::string> webviewLabel(std::uint64_t webviewId);
-std::optional<std::string> webviewWindowLabel(std::uint64_t webviewId);
-/// The URL the view shows now (it changes with every navigation).
-std::optional<std::string> webviewUrl(std::uint64_t webviewId);
 
 } // namespace shell

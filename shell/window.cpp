@@ -1,9 +1,11 @@
 #include "shell/window.h"
 
 #include "shell/geometry.h"
+#include "shell/gref.h"
 #include "shell/main_thread.h"
 #include "shell/theme_watcher.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -11,6 +13,9 @@
 namespace shell {
 
 namespace {
+
+// Tags the one-shot handler that lets a window take focus once it is drawn.
+char s_acceptFocusOnDrawTag;
 
 // GNOME on Wayland names no primary monitor; the window then goes to the monitor under the pointer, else the first.
 std::optional<MonitorInfo> placementMonitor()
@@ -43,7 +48,7 @@ std::uint32_t clampToU32(double value)
 
 // Maximizing needs a resizable window, so a window that must not be resizable gets the flag back afterwards.
 struct MaximizeSequence {
-    GtkWindow* window;
+    GRef<GtkWindow> window;
     bool resizable;
     int step = 0;
 };
@@ -55,22 +60,18 @@ void scheduleMaximize(GtkWindow* window, bool resizable)
             auto* sequence = static_cast<MaximizeSequence*>(data);
             switch (sequence->step++) {
             case 0:
-                gtk_window_set_resizable(sequence->window, TRUE);
+                gtk_window_set_resizable(sequence->window.get(), TRUE);
                 return G_SOURCE_CONTINUE;
             case 1:
-                gtk_window_maximize(sequence->window);
+                gtk_window_maximize(sequence->window.get());
                 return G_SOURCE_CONTINUE;
             default:
-                gtk_window_set_resizable(sequence->window, sequence->resizable);
+                gtk_window_set_resizable(sequence->window.get(), sequence->resizable);
                 return G_SOURCE_REMOVE;
             }
         },
-        new MaximizeSequence { GTK_WINDOW(g_object_ref(window)), resizable },
-        +[](gpointer data) {
-            auto* sequence = static_cast<MaximizeSequence*>(data);
-            g_object_unref(sequence->window);
-            delete sequence;
-        });
+        new MaximizeSequence { GRef<GtkWindow>::retain(window), resizable },
+        +[](gpointer data) { delete static_cast<MaximizeSequence*>(data); });
 }
 
 void updateDecorationLayout(GObject* window, GParamSpec*, gpointer headerBar) noexcept
@@ -101,12 +102,12 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     , m_sink(sink)
 {
     assert(isMainThread());
-    // 1. The window, taking focus only when it is both meant to and able to.
+    // The window, taking focus only when it is both meant to and able to.
     m_window = gtk_application_window_new(application);
     g_object_set(m_window, "accept-focus", attributes.focus && attributes.focusable, nullptr);
     m_id = gtk_application_window_get_id(GTK_APPLICATION_WINDOW(m_window));
 
-    // 2. Client-side title bar on Wayland only.
+    // Client-side title bar on Wayland only.
     if (isWayland) {
         GtkWidget* headerBar = gtk_header_bar_new();
         g_object_set(headerBar, "show-close-button", TRUE, "decoration-layout", "menu:minimize,maximize,close", "title",
@@ -118,10 +119,9 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
         gtk_widget_show_all(eventBox);
         gtk_window_set_titlebar(GTK_WINDOW(m_window), eventBox);
         g_signal_connect(m_window, "notify::resizable", G_CALLBACK(updateDecorationLayout), headerBar);
-        m_headerBar = headerBar;
     }
 
-    // 4. Size: a 1 x 1 default so that the resize, not the default, decides. GTK puts a client-side title bar on
+    // Size: a 1 x 1 default so that the resize, not the default, decides. GTK puts a client-side title bar on
     // top of the inner size, so the fit to the screen counts it.
     int titleBarHeight = 0;
     if (GtkWidget* titleBar = gtk_window_get_titlebar(GTK_WINDOW(m_window)))
@@ -130,14 +130,14 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     gtk_window_set_default_size(GTK_WINDOW(m_window), 1, 1);
     gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(geometry.width)), int(std::lround(geometry.height)));
 
-    // 5, 6.
+    // Maximized or resizable as defined, and closable.
     if (attributes.maximized)
         scheduleMaximize(GTK_WINDOW(m_window), attributes.resizable);
     else
         gtk_window_set_resizable(GTK_WINDOW(m_window), attributes.resizable);
     gtk_window_set_deletable(GTK_WINDOW(m_window), attributes.closable);
 
-    // 7. Geometry hints, only for the dimensions that are set.
+    // Geometry hints, only for the dimensions that are set.
     GdkGeometry hints {};
     int mask = 0;
     if (attributes.minWidth || attributes.minHeight) {
@@ -153,11 +153,11 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     if (mask)
         gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &hints, GdkWindowHints(mask));
 
-    // 8. Position, given or centred.
+    // Position, given or centred.
     if (geometry.position)
         gtk_window_move(GTK_WINDOW(m_window), int(std::lround(geometry.position->first)), int(std::lround(geometry.position->second)));
 
-    // 9. Transparency.
+    // Transparency.
     if (attributes.transparent) {
         GdkScreen* screen = gtk_widget_get_screen(m_window);
         if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
@@ -165,12 +165,12 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
         gtk_widget_set_app_paintable(m_window, TRUE);
     }
 
-    // 10, 11.
+    // The content box that holds the web views, and the title.
     m_contentBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(m_window), m_contentBox);
     gtk_window_set_title(GTK_WINDOW(m_window), attributes.title.c_str());
 
-    // 12, 13.
+    // Window states.
     if (attributes.fullscreen)
         gtk_window_fullscreen(GTK_WINDOW(m_window));
     gtk_widget_set_visible(m_window, attributes.visible);
@@ -182,30 +182,28 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     if (attributes.visibleOnAllWorkspaces)
         gtk_window_stick(GTK_WINDOW(m_window));
 
-    // 14. Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
+    // Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
     if (auto theme = queryColorScheme())
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
 
-    // 15.
     if (attributes.visible)
         gtk_widget_show_all(m_window);
     else
         gtk_widget_hide(m_window);
 
-    // 16. Not taking focus when first shown, yet focusable once drawn.
+    // Not taking focus when first shown, yet focusable once drawn.
     if (attributes.focusable && !attributes.focus) {
-        g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer) noexcept -> gboolean {
+        g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer tag) noexcept -> gboolean {
             g_object_set(widget, "accept-focus", TRUE, nullptr);
-            g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, reinterpret_cast<gpointer>(1));
+            g_signal_handlers_disconnect_by_data(widget, tag);
             return FALSE;
-        }), reinterpret_cast<gpointer>(1));
+        }), &s_acceptFocusOnDrawTag);
     }
 
-    // 17. Cached geometry, kept current by the event signals.
-    updateCache();
+    // The scale of the events' physical pixels, kept current by the event signals. The icon is the default one
+    // for every window (shell/main_loop.cpp).
+    m_scale = gtk_widget_get_scale_factor(m_window);
     wireEventSignals();
-
-    // 18. The window icon is set by the caller (it knows the application's default icon).
     addEdgeResizeHandlers(m_window);
 }
 
@@ -217,6 +215,29 @@ Window::~Window()
     }
 }
 
+WebView& Window::createWebView(const config::WindowConfig& definition, WebView::Setup setup)
+{
+    assert(isMainThread());
+    m_webViews.push_back(std::make_unique<WebView>(*this, definition, std::move(setup)));
+    return *m_webViews.back();
+}
+
+WebView* Window::findWebView(std::string_view label) const
+{
+    auto found = std::find_if(m_webViews.begin(), m_webViews.end(), [&](const auto& view) { return view->label() == label; });
+    return found == m_webViews.end() ? nullptr : found->get();
+}
+
+void Window::dropWebView(WebView& view)
+{
+    auto found = std::find_if(m_webViews.begin(), m_webViews.end(), [&](const auto& owned) { return owned.get() == &view; });
+    if (found == m_webViews.end())
+        return;
+    // Destroyed after the signal that asked for it returns: the view is still on the stack of its own handler.
+    runOnMainThread([owned = std::shared_ptr<WebView>(std::move(*found))] { });
+    m_webViews.erase(found);
+}
+
 void Window::destroyNative()
 {
     if (m_window)
@@ -226,15 +247,6 @@ void Window::destroyNative()
 void Window::raise(const WindowEvent& event)
 {
     m_sink(*this, event);
-}
-
-void Window::updateCache()
-{
-    m_scale = gtk_widget_get_scale_factor(m_window);
-    gtk_window_get_position(GTK_WINDOW(m_window), &m_x, &m_y);
-    gtk_window_get_size(GTK_WINDOW(m_window), &m_width, &m_height);
-    if (GdkWindow* gdkWindow = gtk_widget_get_window(m_window))
-        gdk_window_get_root_origin(gdkWindow, &m_rootX, &m_rootY);
 }
 
 void Window::raiseGeometry(int x, int y, int width, int height)
@@ -258,13 +270,12 @@ void Window::wireEventSignals()
     }), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) noexcept -> gboolean {
         auto* self = static_cast<Window*>(data);
-        self->m_x = event->x;
-        self->m_y = event->y;
-        self->m_width = event->width;
-        self->m_height = event->height;
+        // The frame's origin on screen, as the window manager placed it.
+        int rootX = 0;
+        int rootY = 0;
         if (GdkWindow* gdkWindow = gtk_widget_get_window(self->m_window))
-            gdk_window_get_root_origin(gdkWindow, &self->m_rootX, &self->m_rootY);
-        self->raiseGeometry(self->m_rootX, self->m_rootY, event->width, event->height);
+            gdk_window_get_root_origin(gdkWindow, &rootX, &rootY);
+        self->raiseGeometry(rootX, rootY, event->width, event->height);
         return FALSE;
     }), this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
@@ -277,9 +288,6 @@ void Window::wireEventSignals()
     }), this);
     auto onWindowState = +[](GtkWidget* widget, GdkEventWindowState* event, gpointer data) noexcept -> gboolean {
         auto* self = static_cast<Window*>(data);
-        self->m_maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
-        self->m_minimized = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
-        self->m_alwaysOnTop = event->new_window_state & GDK_WINDOW_STATE_ABOVE;
         if (event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED)) {
             int x, y, width, height;
             gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
@@ -289,21 +297,9 @@ void Window::wireEventSignals()
         return FALSE;
     };
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(onWindowState), this);
-    g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) noexcept {
-        static_cast<Window*>(self)->updateCache();
-    }), this);
-    g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer) noexcept -> gboolean {
-        auto* color = static_cast<GdkRGBA*>(g_object_get_data(G_OBJECT(widget), "background_color"));
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
-        if (color && child) {
-            GtkAllocation allocation;
-            gtk_widget_get_allocation(child, &allocation);
-            cairo_set_source_rgba(cr, color->red, color->green, color->blue, color->alpha);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_rectangle(cr, allocation.x, allocation.y, allocation.width, allocation.height);
-            cairo_fill(cr);
-        }
-        return FALSE;
+    g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) noexcept {
+        auto* self = static_cast<Window*>(data);
+        self->m_scale = gtk_widget_get_scale_factor(self->m_window);
     }), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);

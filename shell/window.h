@@ -1,8 +1,9 @@
 #pragma once
-// One native window built from a window definition, with its cached geometry and its window events.
+// One native window built from a window definition, with its web views and its window events.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include "config/app_config.h"
+#include "shell/web_view.h"
 
 namespace shell {
 
@@ -37,6 +39,15 @@ struct WindowEvent {
         event.focused = focused;
         return event;
     }
+    static WindowEvent dragDrop(DragKind drag, double x = 0, double y = 0, std::vector<std::string> paths = {})
+    {
+        WindowEvent event = of(Kind::DragDrop);
+        event.drag = drag;
+        event.dragX = x;
+        event.dragY = y;
+        event.paths = std::move(paths);
+        return event;
+    }
 };
 
 class Window {
@@ -53,7 +64,13 @@ public:
     const std::string& label() const { return m_label; }
     GtkWindow* gtkWindow() const { return GTK_WINDOW(m_window); }
     GtkBox* contentBox() const { return GTK_BOX(m_contentBox); }
-    std::vector<std::string>& webviewLabels() { return m_webviewLabels; }
+
+    /// Builds a web view from the definition into the content box; the window owns it.
+    WebView& createWebView(const config::WindowConfig&, WebView::Setup);
+    /// The window's web view with that label, if it has one.
+    WebView* findWebView(std::string_view label) const;
+    /// Drops a web view whose widget is gone (the page closed it); from inside the view's own signal handler too.
+    void dropWebView(WebView&);
 
     /// Adds the press handlers that start an edge resize on undecorated windows (the window and its web views).
     void addEdgeResizeHandlers(GtkWidget*);
@@ -63,19 +80,16 @@ public:
 
 private:
     void wireEventSignals();
-    void updateCache();
     void raiseGeometry(int x, int y, int width, int height);
 
     std::string m_label;
-    GtkWidget* m_window = nullptr;
-    GtkWidget* m_headerBar = nullptr;
+    GtkWidget* m_window = nullptr; // owned by GTK's window list until destroyed
     GtkWidget* m_contentBox = nullptr;
     std::uint32_t m_id = 0;
-    std::vector<std::string> m_webviewLabels;
     EventSink m_sink;
     int m_scale = 1;
-    int m_x = 0, m_y = 0, m_rootX = 0, m_rootY = 0, m_width = 0, m_height = 0;
-    bool m_maximized = false, m_minimized = false, m_alwaysOnTop = false;
+    // Last, so that the views go before the window they refer to.
+    std::vector<std::unique_ptr<WebView>> m_webViews;
 };
 
 } // namespace shell

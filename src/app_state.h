@@ -25,7 +25,6 @@ struct AppState {
     bridge::EventListeners listeners;
     // The invoke path, built once the plugins are initialised.
     std::unique_ptr<bridge::TaskRuntime> runtime;
-    std::unique_ptr<bridge::WebviewHost> host;
     std::unique_ptr<bridge::Dispatcher> dispatcher;
     std::unique_ptr<bridge::IpcHandler> ipc;
 };

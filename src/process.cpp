@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 namespace app {
@@ -21,14 +19,6 @@ void prepareProcess()
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-void fatal(std::string_view message)
-{
-    std::string line(message);
-    line += '\n';
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-    std::abort();
 }
 
 } // namespace app

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bridge/channel.h"
+#include "base/http.h"
 #include "bridge/protocol.h"
 
 namespace {
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     std::optional<std::uint32_t> fromHeader = bridge::channelIdFromHeaders({ { "Quarn-Channel-Id", text } });
-    if (fromHeader != (bridge::isVisibleAscii(text) ? expected : std::nullopt))
+    if (fromHeader != (base::isVisibleAscii(text) ? expected : std::nullopt))
         std::abort();
 
     auto argument = bridge::parseChannelArgument(text);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/glob.h"
+#include "base/glob.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t newline = text.find('\n');
     std::string pattern(text.substr(0, newline));
     std::string label(newline == std::string_view::npos ? "" : text.substr(newline + 1));
-    bool matched = config::globMatches(pattern, label);
+    bool matched = base::globMatches(pattern, label);
 
     // Byte-wise comparison is only fair on ASCII without NULs; sets have dialects, so leave them out.
     auto plain = [](const std::string& s) {

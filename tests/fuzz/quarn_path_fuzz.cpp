@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bridge/protocol.h"
+#include "base/url.h"
 #include "config/app_config.h"
 #include "config/embedded_assets.h"
 #include "shell/asset_scheme.h"
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string uri = (size && data[0] % 2) ? "quarn://localhost" + std::string(text.substr(1)) : std::string(text);
     std::string path = shell::assetPath(uri);
-    if (path.empty() || path != bridge::toValidUtf8(path))
+    if (path.empty() || path != base::toValidUtf8(path))
         std::abort();
 
     bridge::SchemeRequest request;

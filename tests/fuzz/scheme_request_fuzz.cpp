@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bridge/invoke_request.h"
+#include "base/url.h"
 #include "bridge/protocol.h"
 
 namespace {
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto& invoke = std::get<bridge::InvokeRequest>(parsed);
     // The command is the decoded path, always valid UTF-8; the identifiers are the headers' numbers.
-    if (invoke.command != bridge::toValidUtf8(invoke.command))
+    if (invoke.command != base::toValidUtf8(invoke.command))
         std::abort();
     const std::string* callback = bridge::findHeader(request.headers, "Quarn-Callback");
     if (!callback || bridge::parseDecimalU32(*callback) != invoke.callback)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/url.h"
-#include "config/url_pattern.h"
+#include "base/url.h"
+#include "base/url_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view patternText = text.substr(0, newline);
     std::string_view urlText = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
 
-    auto url = config::parseUrl(urlText);
-    auto pattern = config::parseUrlPattern(patternText);
-    bool matched = config::urlPatternMatches(patternText, urlText);
-    if (matched != (url && pattern && config::urlPatternMatches(*pattern, *url)))
+    auto url = base::parseUrl(urlText);
+    auto pattern = base::parseUrlPattern(patternText);
+    bool matched = base::urlPatternMatches(patternText, urlText);
+    if (matched != (url && pattern && base::urlPatternMatches(*pattern, *url)))
         std::abort();
     if (url) {
         std::string origin = url->origin();
         if (origin != "null") {
-            auto again = config::parseUrl(origin);
+            auto again = base::parseUrl(origin);
             if (!again || again->origin() != origin)
                 std::abort();
         }

@@ -12,7 +12,7 @@
 
 #include "bridge/channel.h"
 #include "shell/main_thread.h"
-#include "shell/task_runtime.h"
+#include "shell/thread_pool_runtime.h"
 
 namespace {
 

@@ -56,16 +56,13 @@ public:
     std::vector<bridge::Task> tasks;
 };
 
-// The shell as the entry points see it: a main-thread queue that the test drains, and a record of scripts.
-class FakeHost final : public bridge::WebviewHost {
+// The page as the message transport's answers reach it: scripts queued to a main thread that the test drains.
+class FakePage {
 public:
-    std::optional<std::string> windowOf(std::string_view label) const override
+    bridge::ScriptSink sink()
     {
-        auto found = windows.find(std::string(label));
-        return found == windows.end() ? std::nullopt : std::optional(found->second);
+        return [this](std::string script) { queue.push_back([this, script = std::move(script)] { scripts.push_back(script); }); };
     }
-    void evaluateScript(std::string_view label, const std::string& script) override { scripts.emplace_back(label, script); }
-    void postToMainThread(bridge::Task task) override { queue.push_back(std::move(task)); }
     void drain()
     {
         while (!queue.empty()) {
@@ -74,10 +71,11 @@ public:
             task();
         }
     }
-    std::map<std::string, std::string> windows { { "main", "main" } };
     std::deque<bridge::Task> queue;
-    std::vector<std::pair<std::string, std::string>> scripts;
+    std::vector<std::string> scripts;
 };
+
+const bridge::InvokeContext kMain { "main", "main" };
 
 struct Answer {
     std::string command;
@@ -107,12 +105,12 @@ protected:
             setup.authorize = bridge::authorizerFor(*authority);
         else
             setup.authorize = [](auto, auto, auto, const config::Origin&) { return std::optional<std::string>(); };
-        setup.classifyOrigin = bridge::originClassifierFor(appConfig, { "quarn", "ipc" });
+        setup.classifyOrigin = bridge::originClassifierFor(appConfig);
         setup.plugins = plugins.get();
         setup.runtime = &runtime;
         setup.log = [this](std::string_view line) { logged.emplace_back(line); };
         dispatcher = std::make_unique<bridge::Dispatcher>(std::move(setup));
-        ipc = std::make_unique<bridge::IpcHandler>(*dispatcher, cache, host);
+        ipc = std::make_unique<bridge::IpcHandler>(*dispatcher, cache);
     }
 
     InvokeRequest request(std::string command, std::string_view url = kRemote, std::string_view key = kKey)
@@ -155,7 +153,7 @@ protected:
     std::unique_ptr<bridge::PluginRegistry> plugins;
     std::shared_ptr<bridge::ChannelDataCache> cache;
     ManualRuntime runtime;
-    FakeHost host;
+    FakePage page;
     std::unique_ptr<bridge::Dispatcher> dispatcher;
     std::unique_ptr<bridge::IpcHandler> ipc;
 };
@@ -266,25 +264,20 @@ TEST_F(DispatchTest, SchemeHandlerAnswersEveryCaseWithAccessControlHeadersLast)
     struct Case {
         std::string method;
         std::string command;
-        bool webviewExists;
         int status;
         std::string contentType;
         std::string body;
     };
     const Case cases[] = {
-        { "OPTIONS", "anything", true, 200, "", "" },
-        { "GET", "x", true, 405, "text/plain", "only POST and OPTIONS are allowed" },
-        { "PUT", "x", true, 405, "text/plain", "only POST and OPTIONS are allowed" },
-        { "POST", "x", false, 500, "text/plain", "failed to acquire webview reference" },
-        { "POST", "plugin%3Awindow%7Cset_title", true, 200, "application/json", "\"Command plugin:window|set_title not allowed by ACL\"" },
+        { "OPTIONS", "anything", 200, "", "" },
+        { "GET", "x", 405, "text/plain", "only POST and OPTIONS are allowed" },
+        { "PUT", "x", 405, "text/plain", "only POST and OPTIONS are allowed" },
+        { "POST", "plugin%3Awindow%7Cset_title", 200, "application/json", "\"Command plugin:window|set_title not allowed by ACL\"" },
     };
     for (const Case& c : cases) {
-        host.windows.clear();
-        if (c.webviewExists)
-            host.windows["main"] = "main";
         std::vector<bridge::SchemeResponse> responses;
-        ipc->handleSchemeRequest("main", schemeRequest(c.method, c.command), [&](bridge::SchemeResponse r) { responses.push_back(std::move(r)); });
-        host.drain();
+        ipc->handleSchemeRequest(kMain, schemeRequest(c.method, c.command), [&](bridge::SchemeResponse r) { responses.push_back(std::move(r)); });
+        page.drain();
         ASSERT_EQ(responses.size(), 1u) << c.method;
         const auto& response = responses[0];
         EXPECT_EQ(response.status, c.status) << c.method;
@@ -299,12 +292,12 @@ TEST_F(DispatchTest, SchemeHandlerAnswersEveryCaseWithAccessControlHeadersLast)
 
     std::vector<bridge::SchemeResponse> responses;
     auto collect = [&](bridge::SchemeResponse r) { responses.push_back(std::move(r)); };
-    ipc->handleSchemeRequest("main", schemeRequest("OPTIONS", "x"), collect);
+    ipc->handleSchemeRequest(kMain, schemeRequest("OPTIONS", "x"), collect);
     auto broken = schemeRequest("POST", "x");
     broken.headers.pop_back();
-    ipc->handleSchemeRequest("main", broken, collect);
-    ipc->handleSchemeRequest("main", schemeRequest("POST", "plugin%3Awindow%7Cset_title"), collect);
-    host.drain();
+    ipc->handleSchemeRequest(kMain, broken, collect);
+    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Cset_title"), collect);
+    page.drain();
     ASSERT_EQ(responses.size(), 3u);
     EXPECT_EQ(bridge::findHeader(responses[0].headers, "Access-Control-Allow-Headers") != nullptr, true);
     EXPECT_EQ(responses[0].headers.size(), 3u);
@@ -313,8 +306,8 @@ TEST_F(DispatchTest, SchemeHandlerAnswersEveryCaseWithAccessControlHeadersLast)
     EXPECT_EQ(*bridge::findHeader(responses[2].headers, "Quarn-Response"), "error");
 
     // A wrong key: nothing at all, not even later.
-    ipc->handleSchemeRequest("main", schemeRequest("POST", "x", "wrong"), collect);
-    host.drain();
+    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "x", "wrong"), collect);
+    page.drain();
     EXPECT_EQ(responses.size(), 3u);
     EXPECT_EQ(logged.size(), 1u);
 }
@@ -323,11 +316,11 @@ TEST_F(DispatchTest, SchemeAnswersCompleteInTheOrderTheyAreProduced)
 {
     build(Authority::AdmitAll);
     std::vector<std::string> order;
-    ipc->handleSchemeRequest("main", schemeRequest("POST", "plugin%3Awindow%7Clater"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
-    ipc->handleSchemeRequest("main", schemeRequest("POST", "plugin%3Awindow%7Cnow"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
+    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Clater"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
+    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Cnow"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
     // The responder queues the completion itself; the synchronous answer is produced first.
     runtime.runAll();
-    host.drain();
+    page.drain();
     EXPECT_EQ(order, (std::vector<std::string> { "\"plugin:window|now\"", "\"plugin:window|later\"" }));
 }
 
@@ -340,16 +333,39 @@ std::string message(std::string_view command, std::string_view key = kKey, bool 
 
 TEST_F(DispatchTest, MessageHandlerAnswersWithScripts)
 {
-    ipc->handleMessage("main", message("plugin:window|set_title"), std::string(kRemote));
-    ipc->handleMessage("main", "{\"cmd\":1}", std::string(kRemote));
-    ipc->handleMessage("main", message("x", "wrong"), std::string(kRemote));
-    host.windows.clear();
-    ipc->handleMessage("main", message("plugin:window|set_title"), std::string(kRemote));
-    host.drain();
-    ASSERT_EQ(host.scripts.size(), 2u);
-    EXPECT_EQ(host.scripts[0].second, "window.__QUARN_INTERNALS__.runCallback(2, \"Command plugin:window|set_title not allowed by ACL\")");
-    EXPECT_EQ(host.scripts[1].second, "console.error(\"JSON error: invalid type: integer `1`, expected a string at line 1 column 8\")");
+    ipc->handleMessage(kMain, message("plugin:window|set_title"), std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, "{\"cmd\":1}", std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, message("x", "wrong"), std::string(kRemote), page.sink());
+    page.drain();
+    ASSERT_EQ(page.scripts.size(), 2u);
+    EXPECT_EQ(page.scripts[0], "window.__QUARN_INTERNALS__.runCallback(2, \"Command plugin:window|set_title not allowed by ACL\")");
+    EXPECT_EQ(page.scripts[1], "console.error(\"JSON error: invalid type: integer `1`, expected a string at line 1 column 8\")");
     EXPECT_EQ(logged.size(), 1u);
+}
+
+// Two views on one data directory share the engine's context, but each request is checked with the labels of the
+// view that sent it, whichever transport brought it.
+TEST_F(DispatchTest, EachRequestIsCheckedAsTheViewThatSentIt)
+{
+    std::vector<std::pair<std::string, std::string>> checked;
+    bridge::DispatcherSetup setup;
+    setup.invokeKey = std::string(kKey);
+    setup.authorize = [&checked](std::string_view, std::string_view window, std::string_view webview, const config::Origin&) {
+        checked.emplace_back(window, webview);
+        return std::optional<std::string>("refused");
+    };
+    setup.log = [](std::string_view) { };
+    bridge::Dispatcher labelled(std::move(setup));
+    bridge::IpcHandler entry(labelled, cache);
+
+    const bridge::InvokeContext second { "main", "second" };
+    entry.handleSchemeRequest(kMain, schemeRequest("POST", "x"), [](bridge::SchemeResponse) { });
+    entry.handleSchemeRequest(second, schemeRequest("POST", "x"), [](bridge::SchemeResponse) { });
+    entry.handleMessage(second, message("x"), std::string(kRemote), page.sink());
+    entry.handleMessage({ "other", "third" }, message("x"), std::string(kRemote), page.sink());
+    page.drain();
+    EXPECT_EQ(checked, (std::vector<std::pair<std::string, std::string>> {
+        { "main", "main" }, { "main", "second" }, { "main", "second" }, { "other", "third" } }));
 }
 
 TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)
@@ -372,31 +388,31 @@ TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)
     };
     plugins->add(std::make_unique<BigPlugin>());
 
-    ipc->handleMessage("main", message("plugin:big|json"), std::string(kRemote));
-    ipc->handleMessage("main", message("plugin:big|json", kKey, true), std::string(kRemote));
-    ipc->handleMessage("main", message("plugin:big|raw"), std::string(kRemote));
-    ipc->handleMessage("main", message("plugin:big|raw", kKey, true), std::string(kRemote));
-    ipc->handleMessage("main", message("plugin:big|broken"), std::string(kRemote));
-    host.drain();
-    ASSERT_EQ(host.scripts.size(), 5u);
-    EXPECT_EQ(host.scripts[0].second, bridge::callbackFetchScript(0, 1));
+    ipc->handleMessage(kMain, message("plugin:big|json"), std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, message("plugin:big|json", kKey, true), std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, message("plugin:big|raw"), std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, message("plugin:big|raw", kKey, true), std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, message("plugin:big|broken"), std::string(kRemote), page.sink());
+    page.drain();
+    ASSERT_EQ(page.scripts.size(), 5u);
+    EXPECT_EQ(page.scripts[0], bridge::callbackFetchScript(0, 1));
     EXPECT_EQ(cache->size(), 1u);
-    EXPECT_TRUE(host.scripts[1].second.starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('[\"aaa"));
-    EXPECT_EQ(host.scripts[2].second, "window.__QUARN_INTERNALS__.runCallback(1, new Uint8Array([1,2,3]).buffer)");
-    EXPECT_EQ(host.scripts[3].second, "window.__QUARN_INTERNALS__.runCallback(1, [1,2,3])");
-    EXPECT_EQ(host.scripts[4].second, "window.__QUARN_INTERNALS__.runCallback(2, \"the command answered with invalid JSON\")");
+    EXPECT_TRUE(page.scripts[1].starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('[\"aaa"));
+    EXPECT_EQ(page.scripts[2], "window.__QUARN_INTERNALS__.runCallback(1, new Uint8Array([1,2,3]).buffer)");
+    EXPECT_EQ(page.scripts[3], "window.__QUARN_INTERNALS__.runCallback(1, [1,2,3])");
+    EXPECT_EQ(page.scripts[4], "window.__QUARN_INTERNALS__.runCallback(2, \"the command answered with invalid JSON\")");
 
     // The page's fetch of the parked answer: the payload once, then "data not found".
     auto fetch = message("plugin:__QUARN_CHANNEL__|fetch");
     auto withHeader = json::parse(fetch);
     withHeader["options"]["headers"]["Quarn-Channel-Id"] = "0";
-    host.scripts.clear();
-    ipc->handleMessage("main", withHeader.dump(), std::string(kRemote));
-    ipc->handleMessage("main", withHeader.dump(), std::string(kRemote));
-    host.drain();
-    ASSERT_EQ(host.scripts.size(), 2u);
-    EXPECT_TRUE(host.scripts[0].second.starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('")) << "a fetch answer never uses a channel";
-    EXPECT_EQ(host.scripts[1].second, "window.__QUARN_INTERNALS__.runCallback(2, \"data not found\")");
+    page.scripts.clear();
+    ipc->handleMessage(kMain, withHeader.dump(), std::string(kRemote), page.sink());
+    ipc->handleMessage(kMain, withHeader.dump(), std::string(kRemote), page.sink());
+    page.drain();
+    ASSERT_EQ(page.scripts.size(), 2u);
+    EXPECT_TRUE(page.scripts[0].starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('")) << "a fetch answer never uses a channel";
+    EXPECT_EQ(page.scripts[1], "window.__QUARN_INTERNALS__.runCallback(2, \"data not found\")");
 }
 
 TEST(CallbackScript, LargeContainersGoThroughJsonParse)

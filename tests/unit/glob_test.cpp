@@ -1,4 +1,4 @@
-#include "config/glob.h"
+#include "base/glob.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST(GlobMatches, Table)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.label);
-        EXPECT_EQ(config::globMatches(c.pattern, c.label), c.matches);
+        EXPECT_EQ(base::globMatches(c.pattern, c.label), c.matches);
     }
 }
 
@@ -72,7 +72,7 @@ TEST(GlobMatches, ManyStarsStayFast)
     for (int i = 0; i < 40; ++i)
         pattern += "a*";
     pattern += "b";
-    EXPECT_FALSE(config::globMatches(pattern, std::string(200, 'a')));
+    EXPECT_FALSE(base::globMatches(pattern, std::string(200, 'a')));
 }
 
 } // namespace

@@ -259,6 +259,20 @@ TEST(IpcMessage, ReadsObjectAndArrayForms)
         EXPECT_EQ(errorOfMessage(text), "(parsed)") << text;
 }
 
+// The message transport takes the header values the custom-scheme transport takes: anything a page could send
+// with fetch, so CR, LF and NUL only are refused.
+TEST(IpcMessage, HeaderValuesFollowTheSchemeTransportsRule)
+{
+    auto withHeader = [](std::string_view escapedValue) {
+        return R"({"cmd":"x","callback":1,"error":2,"payload":null,"options":{"headers":{"X":")" + std::string(escapedValue)
+            + R"("}},"__QUARN_INVOKE_KEY__":"k"})";
+    };
+    for (std::string_view value : { R"(tab\there)", R"(ctl\u0001)", R"(del\u007f)", R"(caf\u00e9)" })
+        EXPECT_EQ(errorOfMessage(withHeader(value)), "(parsed)") << value;
+    for (std::string_view value : { R"(cr\rhere)", R"(lf\nhere)", R"(nul\u0000here)" })
+        EXPECT_TRUE(errorOfMessage(withHeader(value)).starts_with("invalid header `X`")) << value;
+}
+
 TEST(IpcMessage, MalformedMessagesHaveTheirTexts)
 {
     const std::pair<std::string_view, std::string_view> cases[] = {

@@ -181,7 +181,7 @@ TEST(Authorize, UsesGrantsAndTheAppManifestFlag)
 TEST(ClassifyOrigin, Table)
 {
     const auto record = config::buildAppConfig();
-    const std::vector<std::string> none;
+    const std::vector<std::string_view> none;
     struct Case {
         std::string url;
         bool isLocal;
@@ -219,7 +219,7 @@ TEST(ClassifyOrigin, FrontendUrlIsLocalOnItsOwnHostAndPort)
 {
     auto record = config::buildAppConfig();
     record.frontendDist = { config::FrontendDist::Kind::Url, { "http://127.0.0.1:1430/" } };
-    const std::vector<std::string> none;
+    const std::vector<std::string_view> none;
     EXPECT_EQ(config::classify_origin("http://127.0.0.1:1430/app/x", record, none).kind, Origin::Kind::Local);
     EXPECT_EQ(config::classify_origin("http://127.0.0.1:1431/", record, none).kind, Origin::Kind::Remote);
     EXPECT_EQ(config::classify_origin("https://127.0.0.1:1430/", record, none).kind, Origin::Kind::Remote);

@@ -38,24 +38,34 @@ TEST(SchemeResponse, ContentTypeOnlyWhenSendable)
     EXPECT_EQ(answer.headers, (std::vector<Header> { { "Content-Type", "" } }));
 }
 
-TEST(SchemeRequest, BuiltFromWhatTheEngineGives)
+// A request reaches its handler unless it could mislead it: the same header rules as a page's fetch, so that every
+// value a page can send (controls, DEL, UTF-8) gets to the protocol's own checks and their error texts.
+TEST(SchemeRequest, RefusedOnlyWhenItCouldMisleadTheHandler)
 {
-    auto request = shell::buildSchemeRequest("POST", "ipc://localhost/cmd", { { "Quarn-Callback", "12" }, { "Origin", "null" } }, { 1, 2, 3 });
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->method, "POST");
-    EXPECT_EQ(request->uri, "ipc://localhost/cmd");
-    EXPECT_EQ(request->headers, (std::vector<Header> { { "Quarn-Callback", "12" }, { "Origin", "null" } }));
-    EXPECT_EQ(request->body, (std::vector<std::uint8_t> { 1, 2, 3 }));
-}
-
-TEST(SchemeRequest, RefusedWhenItCouldMisleadTheHandler)
-{
-    EXPECT_FALSE(shell::buildSchemeRequest("GE T", "quarn://localhost", {}, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("", "quarn://localhost", {}, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("GET", "", {}, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "Bad Name", "x" } }, {}));
-    EXPECT_FALSE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "X", "a\r\nQuarn-Invoke-Key: k" } }, {}));
-    EXPECT_TRUE(shell::buildSchemeRequest("GET", "quarn://localhost", { { "X", "caf\xC3\xA9\t1" } }, {}));
+    struct Case {
+        std::string method;
+        std::string uri;
+        std::vector<Header> headers;
+        bool isBuilt;
+    } cases[] = {
+        { "POST", "ipc://localhost/cmd", { { "Quarn-Callback", "12" }, { "Quarn-Callback", "13" }, { "Origin", "null" } }, true },
+        { "GET", "quarn://localhost", { { "X", "caf\xC3\xA9\t1" } }, true },
+        { "POST", "ipc://localhost/x", { { "Quarn-Invoke-Key", "abc\x01" "def" }, { "Quarn-Error", "2\x7f" } }, true },
+        { "GE T", "quarn://localhost", {}, false },
+        { "", "quarn://localhost", {}, false },
+        { "GET", "", {}, false },
+        { "GET", "quarn://localhost", { { "Bad Name", "x" } }, false },
+        { "GET", "quarn://localhost", { { "X", "a\r\nQuarn-Invoke-Key: k" } }, false },
+        { "GET", "quarn://localhost", { { "X", std::string("a\0b", 3) } }, false },
+    };
+    for (const Case& c : cases) {
+        auto request = shell::buildSchemeRequest(c.method, c.uri, c.headers, { 1, 2, 3 });
+        EXPECT_EQ(request.has_value(), c.isBuilt) << c.method << " " << c.uri;
+        // Nothing is dropped or reordered on the way: duplicates and the arrival order are the handler's to judge.
+        if (request) {
+            EXPECT_EQ(request->headers, c.headers);
+        }
+    }
 }
 
 } // namespace

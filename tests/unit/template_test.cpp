@@ -48,6 +48,12 @@ TEST(FillTemplate, AValueThatLooksLikeAPlaceholderIsNotFilledAgain)
     auto filled = bridge::fillTemplate("__RAW_x__ __TEMPLATE_z__", fills);
     ASSERT_TRUE(std::holds_alternative<std::string>(filled));
     EXPECT_EQ(std::get<std::string>(filled), "__TEMPLATE_y__ JSON.parse('2')");
+
+    // Nor when another fill names it: a value is never searched for placeholders.
+    const bridge::Fill hostile[] = { bridge::rawFill("a", "\"__RAW_b__\""), bridge::rawFill("b", "\"); alert(1); (\"") };
+    auto injected = bridge::fillTemplate("f(__RAW_a__, __RAW_b__)", hostile);
+    ASSERT_TRUE(std::holds_alternative<std::string>(injected));
+    EXPECT_EQ(std::get<std::string>(injected), "f(\"__RAW_b__\", \"); alert(1); (\")");
 }
 
 } // namespace

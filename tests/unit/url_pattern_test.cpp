@@ -1,4 +1,4 @@
-#include "config/url_pattern.h"
+#include "base/url_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -91,15 +91,15 @@ TEST(UrlPatternMatches, Table)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.url);
-        EXPECT_EQ(config::urlPatternMatches(c.pattern, c.url), c.matches);
+        EXPECT_EQ(base::urlPatternMatches(c.pattern, c.url), c.matches);
     }
 }
 
 TEST(ParseUrlPattern, FillsLeftOutComponents)
 {
-    auto pattern = config::parseUrlPattern("https://*.example.com/*");
+    auto pattern = base::parseUrlPattern("https://*.example.com/*");
     ASSERT_TRUE(pattern);
-    using Kind = config::UrlPatternPart::Kind;
+    using Kind = base::UrlPatternPart::Kind;
     ASSERT_EQ(pattern->protocol.parts.size(), 1u);
     EXPECT_EQ(pattern->protocol.parts[0].text, "https");
     ASSERT_EQ(pattern->hostname.parts.size(), 2u);
@@ -111,7 +111,7 @@ TEST(ParseUrlPattern, FillsLeftOutComponents)
         EXPECT_EQ(component->parts[0].kind, Kind::Wildcard);
     }
 
-    auto groups = config::parseUrlPattern("https://h/:shop/:item_2");
+    auto groups = base::parseUrlPattern("https://h/:shop/:item_2");
     ASSERT_TRUE(groups);
     ASSERT_EQ(groups->pathname.parts.size(), 4u);
     EXPECT_EQ(groups->pathname.parts[1].kind, Kind::Group);
@@ -125,7 +125,7 @@ TEST(UrlPatternMatches, ManyWildcardsStayFast)
     for (int i = 0; i < 30; ++i)
         pattern += "*a";
     pattern += "b";
-    EXPECT_FALSE(config::urlPatternMatches(pattern, "https://h/" + std::string(300, 'a')));
+    EXPECT_FALSE(base::urlPatternMatches(pattern, "https://h/" + std::string(300, 'a')));
 
     // Long patterns against long URLs.
     std::string groups = "https://h/";
@@ -134,7 +134,7 @@ TEST(UrlPatternMatches, ManyWildcardsStayFast)
     std::string url = "https://h/";
     for (int i = 0; i < 3000; ++i)
         url += "x/";
-    EXPECT_TRUE(config::urlPatternMatches(groups, url));
+    EXPECT_TRUE(base::urlPatternMatches(groups, url));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "config/url.h"
+#include "base/url.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(ParseUrl, SerializesWhatItAccepts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        auto url = config::parseUrl(c.input);
+        auto url = base::parseUrl(c.input);
         if (!c.href) {
             EXPECT_FALSE(url.has_value());
             continue;
@@ -86,7 +86,7 @@ TEST(ParseUrl, SerializesWhatItAccepts)
 
 TEST(ParseUrl, SplitsComponents)
 {
-    auto url = config::parseUrl("HTTPS://User:Secret@Shop.Example:8443/caixa/abrir?x=1&y#topo");
+    auto url = base::parseUrl("HTTPS://User:Secret@Shop.Example:8443/caixa/abrir?x=1&y#topo");
     ASSERT_TRUE(url);
     EXPECT_EQ(url->scheme, "https");
     EXPECT_EQ(url->username, "User");
@@ -98,7 +98,7 @@ TEST(ParseUrl, SplitsComponents)
     EXPECT_EQ(url->query, "x=1&y");
     EXPECT_EQ(url->fragment, "topo");
 
-    auto bare = config::parseUrl("https://shop.example");
+    auto bare = base::parseUrl("https://shop.example");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->port, std::nullopt);
     EXPECT_EQ(bare->path, "/");
@@ -106,17 +106,17 @@ TEST(ParseUrl, SplitsComponents)
     EXPECT_EQ(bare->fragment, std::nullopt);
 
     // An empty query or fragment is still there.
-    auto empty = config::parseUrl("https://shop.example/?#");
+    auto empty = base::parseUrl("https://shop.example/?#");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->query, "");
     EXPECT_EQ(empty->fragment, "");
 
-    auto data = config::parseUrl("data:text/html,<p>oi</p>");
+    auto data = base::parseUrl("data:text/html,<p>oi</p>");
     ASSERT_TRUE(data);
     EXPECT_FALSE(data->hasHost);
     EXPECT_EQ(data->path, "text/html,<p>oi</p>");
 
-    auto own = config::parseUrl("quarn://localhost");
+    auto own = base::parseUrl("quarn://localhost");
     ASSERT_TRUE(own);
     EXPECT_EQ(own->host, "localhost");
     EXPECT_EQ(own->path, "");
@@ -140,7 +140,7 @@ TEST(UrlOrigin, IsATupleOnlyForHostedSchemes)
     };
     for (const auto& [input, origin] : cases) {
         SCOPED_TRACE(input);
-        auto url = config::parseUrl(input);
+        auto url = base::parseUrl(input);
         ASSERT_TRUE(url);
         EXPECT_EQ(url->origin(), origin);
     }
@@ -170,9 +170,9 @@ TEST(PercentDecode, DecodesAndReplacesInvalidUtf8)
     };
     for (const auto& [input, decoded] : cases) {
         SCOPED_TRACE(input);
-        EXPECT_EQ(config::percentDecode(input), decoded);
+        EXPECT_EQ(base::percentDecode(input), decoded);
     }
-    EXPECT_EQ(config::percentDecode(std::string_view("a%00b", 5)), std::string("a\0b", 3));
+    EXPECT_EQ(base::percentDecode(std::string_view("a%00b", 5)), std::string("a\0b", 3));
 }
 
 } // namespace

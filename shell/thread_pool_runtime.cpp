@@ -1,15 +1,17 @@
-#include "shell/task_runtime.h"
+#include "shell/thread_pool_runtime.h"
 
+#include "shell/gref.h"
 #include "shell/handoff.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "base/fatal.h"
+
+#include <string>
 
 namespace shell {
 
 ThreadPoolRuntime::ThreadPoolRuntime(int workers)
 {
-    GError* error = nullptr;
+    GError* rawError = nullptr;
     m_pool = g_thread_pool_new(
         +[](gpointer data, gpointer) {
             takeOver(data);
@@ -17,12 +19,11 @@ ThreadPoolRuntime::ThreadPoolRuntime(int workers)
             (*task)();
             delete task;
         },
-        nullptr, workers, FALSE, &error);
+        nullptr, workers, FALSE, &rawError);
+    GErrorPtr error(rawError);
     // Only an exclusive pool can fail to start its threads; this one is shared.
-    if (!m_pool) {
-        std::fprintf(stderr, "unable to start the task runtime: %s\n", error ? error->message : "unknown error");
-        std::abort();
-    }
+    if (!m_pool)
+        base::fatal(std::string("unable to start the task runtime: ") + (error ? error->message : "unknown error"));
 }
 
 ThreadPoolRuntime::~ThreadPoolRuntime()

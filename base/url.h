@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace config {
+namespace base {
 
 struct Url {
     std::string scheme;   // lower case, without ":"
@@ -44,4 +44,4 @@ bool isSpecialScheme(std::string_view scheme);
 /// The port that a special scheme drops from its URLs.
 std::optional<unsigned> defaultPort(std::string_view scheme);
 
-} // namespace config
+} // namespace base

@@ -1,11 +1,11 @@
-#include "config/glob.h"
+#include "base/glob.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace config {
+namespace base {
 
 namespace {
 
@@ -180,4 +180,4 @@ bool globMatches(std::string_view patternText, std::string_view labelText)
     return p == pattern.size();
 }
 
-} // namespace config
+} // namespace base

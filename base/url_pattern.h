@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "config/url.h"
+#include "base/url.h"
 
-namespace config {
+namespace base {
 
 struct UrlPatternPart {
     enum class Kind { Literal, Wildcard, Group };
@@ -40,4 +40,4 @@ bool urlPatternMatches(const UrlPattern&, const Url&);
 /// Both texts parsed first; an invalid pattern or URL never matches.
 bool urlPatternMatches(std::string_view pattern, std::string_view url);
 
-} // namespace config
+} // namespace base

@@ -1,4 +1,4 @@
-#include "config/url.h"
+#include "base/url.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 // URLs reach this parser from the web engine (Origin headers, page URLs) and from compiled-in settings. The engine
 // already serializes hosts in their ASCII form, so internationalized domain names are refused rather than mapped.
-namespace config {
+namespace base {
 
 namespace {
 
@@ -656,4 +656,4 @@ std::string Url::href() const
     return out;
 }
 
-} // namespace config
+} // namespace base

@@ -1,9 +1,9 @@
-#include "config/url_pattern.h"
+#include "base/url_pattern.h"
 
 #include <algorithm>
 #include <set>
 
-namespace config {
+namespace base {
 
 namespace {
 
@@ -285,4 +285,4 @@ bool urlPatternMatches(std::string_view patternText, std::string_view urlText)
     return pattern && url && urlPatternMatches(*pattern, *url);
 }
 
-} // namespace config
+} // namespace base

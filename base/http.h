@@ -1,0 +1,17 @@
+#pragma once
+// The header rules that the engine glue and the invoke protocol both read requests and answers by.
+
+#include <string_view>
+
+namespace base {
+
+/// A token as HTTP defines it (method and header names): one or more of the letters, digits and "!#$%&'*+-.^_`|~".
+bool isHttpToken(std::string_view);
+
+/// Visible ASCII, space and tab only: a value that can be read as text and handed to the engine as it is.
+bool isVisibleAscii(std::string_view);
+
+/// A header value a page can send: anything but CR, LF and NUL, which would end or split the header.
+bool isHeaderValue(std::string_view);
+
+} // namespace base

@@ -1,0 +1,171 @@
+// The shell's web views with the real engine under a virtual display: two views in one window on one data
+// directory (so on one shared web context), each sending a request to the "ipc" scheme, and a page that closes
+// its own view. A local server stands for the hosted app; the permission check records who asked.
+#include "bridge/dispatch.h"
+#include "bridge/ipc_handler.h"
+#include "config/app_config.h"
+#include "shell/main_loop.h"
+#include "shell/main_thread.h"
+#include "shell/web_view.h"
+
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr int kTimeoutSeconds = 60;
+
+// The hosted app: one blank page on a free port.
+class PageServer {
+public:
+    PageServer()
+        : m_server(shell::GRef<SoupServer>::adopt(soup_server_new(nullptr, nullptr)))
+    {
+        soup_server_add_handler(m_server.get(), "/", +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>page</p>", 11);
+        }, nullptr, nullptr);
+        soup_server_listen_local(m_server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+        GSList* uris = soup_server_get_uris(m_server.get());
+        shell::GCharPtr uri(g_uri_to_string(static_cast<GUri*>(uris->data)));
+        m_url = uri.get();
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    const std::string& url() const { return m_url; }
+
+private:
+    shell::GRef<SoupServer> m_server;
+    std::string m_url;
+};
+
+// A fetch to the "ipc" scheme as the transport script would send it, with the right key.
+bridge::PageScript invokeScript(std::string_view command)
+{
+    return { "fetch('ipc://localhost/" + std::string(command) + "', { method: 'POST', body: '{}', headers: { 'Content-Type': "
+            "'application/json', 'Quarn-Invoke-Key': '" + std::string(kKey) + "', 'Quarn-Callback': '1', 'Quarn-Error': '2' } });",
+        true };
+}
+
+struct Checked {
+    std::string command, window, webview;
+    bool operator==(const Checked&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Checked& c) { return out << c.command << " from " << c.window << "/" << c.webview; }
+};
+
+class WebViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dataDirectory = shell::GCharPtr(g_dir_make_tmp("brenvo-shell-XXXXXX", nullptr)).get();
+        bridge::DispatcherSetup setup;
+        setup.invokeKey = std::string(kKey);
+        setup.authorize = [this](std::string_view command, std::string_view window, std::string_view webview, const config::Origin&) {
+            checked.push_back({ std::string(command), std::string(window), std::string(webview) });
+            if (onChecked)
+                onChecked();
+            return std::optional<std::string>("refused");
+        };
+        m_dispatcher = std::make_unique<bridge::Dispatcher>(std::move(setup));
+        m_ipc = std::make_unique<bridge::IpcHandler>(*m_dispatcher, std::make_shared<bridge::ChannelDataCache>());
+    }
+
+    config::WindowConfig definition(std::string label) const
+    {
+        config::WindowConfig window;
+        window.label = std::move(label);
+        window.url = { config::WebviewUrl::Kind::External, m_server.url() };
+        window.dataDirectory = m_dataDirectory;
+        return window;
+    }
+
+    shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
+    {
+        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = *m_ipc, .security = m_security,
+            .navigationCheck = {} };
+    }
+
+    // Runs the loop until the last window is gone; fails the test if that takes too long.
+    void run(std::function<void(shell::MainLoop&)> onReady)
+    {
+        shell::MainLoop loop;
+        guint timeout = g_timeout_add_seconds(kTimeoutSeconds, +[](gpointer) -> gboolean {
+            ADD_FAILURE() << "timed out";
+            std::abort();
+        }, nullptr);
+        loop.run(std::move(onReady));
+        g_source_remove(timeout);
+    }
+
+    std::vector<Checked> checked;
+    std::function<void()> onChecked;
+
+private:
+    PageServer m_server;
+    std::string m_dataDirectory;
+    config::SecuritySettings m_security;
+    std::unique_ptr<bridge::Dispatcher> m_dispatcher;
+    std::unique_ptr<bridge::IpcHandler> m_ipc;
+};
+
+TEST_F(WebViewTest, ViewsOnOneDataDirectoryAreEachAnsweredAsThemselves)
+{
+    shell::Window* window = nullptr;
+    onChecked = [&] {
+        if (checked.size() == 2)
+            window->destroyNative();
+    };
+    run([&](shell::MainLoop& loop) {
+        window = &loop.createWindow(definition("main"));
+        window->createWebView(definition("main"), setup({ invokeScript("plugin%3Awindow%7Cfirst") }));
+        window->createWebView(definition("second"), setup({ invokeScript("plugin%3Awindow%7Csecond") }));
+    });
+    ASSERT_EQ(checked.size(), 2u);
+    // In whichever order the two pages loaded, each request carries its own view's labels.
+    if (checked[0].command != "plugin:window|first")
+        std::swap(checked[0], checked[1]);
+    EXPECT_EQ(checked[0], (Checked { "plugin:window|first", "main", "main" }));
+    EXPECT_EQ(checked[1], (Checked { "plugin:window|second", "main", "second" }));
+}
+
+TEST_F(WebViewTest, APageThatClosesItsViewLeavesTheWindowAndReleasesTheView)
+{
+    shell::Window* window = nullptr;
+    bool isFinalized = false;
+    run([&](shell::MainLoop& loop) {
+        window = &loop.createWindow(definition("main"));
+        shell::WebView& view = window->createWebView(definition("main"), setup({ { "window.close();", true } }));
+        g_object_weak_ref(G_OBJECT(view.webkitView()), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &isFinalized);
+        // The view is dropped once its "close" handler has returned; the window stays until it is closed.
+        g_timeout_add(100, +[](gpointer data) -> gboolean {
+            auto* state = static_cast<std::pair<shell::Window*, bool*>*>(data);
+            if (state->first->findWebView("main"))
+                return G_SOURCE_CONTINUE;
+            EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(state->first->gtkWindow())));
+            EXPECT_TRUE(*state->second) << "the closed view's engine object is still alive";
+            state->first->destroyNative();
+            delete state;
+            return G_SOURCE_REMOVE;
+        }, new std::pair<shell::Window*, bool*>(window, &isFinalized));
+    });
+    EXPECT_TRUE(isFinalized);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    shell::recordMainThread();
+    testing::InitGoogleTest(&argc, argv);
+    if (auto error = shell::MainLoop::initialize(&argc, &argv)) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
