@@ -1,0 +1,174 @@
+"""The application directory on a minimal Debian 12 that has only the host packages that the README names: it starts
+and stays up; without one of them, AppRun names it in one line.
+
+The root is made once with debootstrap (minbase and those packages, from this machine's Debian mirror) and kept in
+/var/tmp/brenvo-minimal-host (BRENVO_MINIMAL_HOST_CACHE overrides it); every run works on a throw-away overlay of it
+(minimal-host-run). Needs root, debootstrap, unshare and overlayfs; skips otherwise. The X display and the stand-in
+for the hosted app are this machine's: the root shares its network.
+"""
+import fcntl
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import harness  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+README = os.path.join(HERE, "..", "..", "README.md")
+RUNNER = os.path.join(HERE, "minimal-host-run")
+APPDIR = os.path.realpath(os.environ.get("BRENVO_APPDIR", ""))
+CACHE = os.environ.get("BRENVO_MINIMAL_HOST_CACHE", "/var/tmp/brenvo-minimal-host")
+SUITE = "bookworm"
+INSIDE = "/opt/Brenvo.AppDir"
+
+
+def missing_requirement():
+    if os.geteuid() != 0:
+        return "needs root (debootstrap, mounts and chroot)"
+    if not shutil.which("debootstrap", path="/usr/sbin:/sbin:" + os.environ.get("PATH", "")):
+        return "needs debootstrap (apt install debootstrap)"
+    if not shutil.which("unshare"):
+        return "needs unshare (util-linux)"
+    with open("/proc/filesystems") as f:
+        if "overlay" not in f.read():
+            return "needs overlayfs"
+    if not os.path.isfile(os.path.join(APPDIR, "AppRun")):
+        return "Brenvo.AppDir is not built (cmake --build <build> --target appdir)"
+    return None
+
+
+pytestmark = pytest.mark.skipif(missing_requirement() is not None, reason=f"minimal host: {missing_requirement()}")
+
+
+def readme_packages():
+    """The host packages of the README's install line for the application directory."""
+    with open(README) as f:
+        lines = re.findall(r"^    sudo apt install ((?:lib\S+ ?)+)$", f.read(), re.M)
+    assert len(lines) == 1, f"the README should have one 'sudo apt install lib...' line, not {lines}"
+    return lines[0].split()
+
+
+def debian_mirror():
+    """The Debian archive that this machine's apt uses (asked without downloading anything)."""
+    lists = tempfile.mkdtemp(prefix="brenvo-apt-lists-")
+    try:
+        out = subprocess.run(["apt-get", "-o", f"Dir::State::Lists={lists}", "--print-uris", "update"],
+                             capture_output=True, text=True).stdout
+    finally:
+        shutil.rmtree(lists, ignore_errors=True)
+    match = re.search(rf"'(\S+/)dists/{SUITE}/InRelease'", out)
+    return match.group(1) if match else "http://deb.debian.org/debian/"
+
+
+def minimal_root(packages):
+    """A minbase root with the packages, made once per package list and mirror and shared by every run after."""
+    mirror = debian_mirror()
+    key = f"suite={SUITE} variant=minbase include={','.join(sorted(packages))} mirror={mirror}"
+    folder = os.path.join(CACHE, hashlib.sha256(key.encode()).hexdigest()[:16])
+    root = os.path.join(folder, "root")
+    os.makedirs(folder, exist_ok=True)
+    # Other test runs on this machine may make or use the same root at the same time.
+    with open(os.path.join(CACHE, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        stamp = os.path.join(folder, "stamp")
+        if os.path.isfile(stamp) and open(stamp).read() == key:
+            return root
+        new = root + ".new"
+        shutil.rmtree(new, ignore_errors=True)
+        log = os.path.join(folder, "debootstrap.log")
+        with open(log, "w") as output:
+            result = subprocess.run(
+                ["debootstrap", "--variant=minbase", f"--include={','.join(packages)}",
+                 f"--cache-dir={os.path.join(CACHE, 'debs')}", SUITE, new, mirror],
+                stdout=output, stderr=subprocess.STDOUT, env={**os.environ, "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"})
+        if result.returncode != 0:
+            with open(log) as f:
+                pytest.fail(f"debootstrap failed ({log}):\n" + "".join(f.readlines()[-20:]))
+        shutil.rmtree(root, ignore_errors=True)
+        os.rename(new, root)
+        with open(stamp, "w") as f:
+            f.write(key)
+        return root
+
+
+@pytest.fixture(scope="module")
+def root():
+    os.makedirs(os.path.join(CACHE, "debs"), exist_ok=True)
+    return minimal_root(readme_packages())
+
+
+@pytest.fixture
+def scratch():
+    path = tempfile.mkdtemp(prefix="brenvo-minimal-host-", dir="/var/tmp")
+    yield path
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def inside(root, scratch, command, remove=(), display=None):
+    """The command line that runs command in a throw-away copy of the root, as a cashier's session would."""
+    env = ["HOME=/root", "PATH=/usr/local/bin:/usr/bin:/bin", "LANG=C.UTF-8", "LIBGL_ALWAYS_SOFTWARE=1",
+           # No session bus: nothing on this minimal machine offers one.
+           "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"]
+    if display:
+        env.append(f"DISPLAY={display.name}")
+    return [RUNNER, root, APPDIR, scratch, " ".join(remove), *env, *command]
+
+
+def test_the_directory_starts_and_stays_up_with_only_the_readme_packages(root, scratch, tmp_path):
+    # A plain ldd in the root tells the truth: nothing is missing, and the bundled libraries come from the bundle.
+    ldd = subprocess.run(inside(root, scratch + "/ldd", ["ldd", f"{INSIDE}/usr/bin/brenvo-desktop"]),
+                         capture_output=True, text=True, timeout=60)
+    assert ldd.returncode == 0 and "not found" not in ldd.stdout, ldd.stdout + ldd.stderr
+    for library in ("libwebkit2gtk-4.1.so.0", "libgtk-3.so.0", "libharfbuzz.so.0", "libglib-2.0.so.0"):
+        assert re.search(rf"{re.escape(library)} => {INSIDE}/\S*/{re.escape(library)} ", ldd.stdout), library
+
+    display = harness.Xvfb()
+    server = harness.AppServer()
+    app = None
+    try:
+        # The page reports at once and again a few seconds later: the web process draws and lives on.
+        server.page("/", "<p>minimal host</p>", """
+            report({ first: true, width: innerWidth });
+            setTimeout(() => requestAnimationFrame(() => report({ later: true })), 3000);
+        """)
+        # harness.App starts one program: a script that starts it in the root.
+        start = tmp_path / "start"
+        start.write_text("#!/bin/sh\nexec " + shlex.join(inside(root, scratch + "/run", [f"{INSIDE}/AppRun"],
+                                                                    display=display)) + "\n")
+        start.chmod(0o755)
+        app = harness.App(display, str(tmp_path), binary=str(start))
+        window = app.window(timeout=60)
+        assert harness.window_title(app.x(), window) == harness.TITLE
+        assert server.report(timeout=60).get("first")
+        assert server.report(timeout=30).get("later")
+        time.sleep(1)
+        assert app.process.poll() is None, app.stderr()
+        for sign in ("error while loading shared libraries", "Couldn't open", "this computer lacks"):
+            assert sign not in app.stderr(), app.stderr()
+        app.request_close(window)
+        assert app.wait(30) == 0, app.stderr()
+    finally:
+        if app:
+            app.stop()
+        server.stop()
+        display.stop()
+
+
+@pytest.mark.parametrize("package", readme_packages())
+def test_without_a_readme_package_apprun_names_it_in_one_line(root, scratch, package):
+    result = subprocess.run(inside(root, scratch, [f"{INSIDE}/AppRun"], remove=[package]),
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 1 and result.stdout == "", result.stderr
+    lines = result.stderr.splitlines()
+    assert len(lines) == 1, result.stderr
+    assert re.fullmatch(rf"Brenvo: this computer lacks {re.escape(package)} \(\S+\.so\.\d+\)(, {re.escape(package)} "
+                        rf"\(\S+\.so\.\d+\))*; install it with: sudo apt install {re.escape(package)}", lines[0]), lines[0]
