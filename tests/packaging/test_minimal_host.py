@@ -21,6 +21,7 @@ import pytest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
+from test_appdir import silence_wav  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = os.path.join(HERE, "..", "..", "README.md")
@@ -135,9 +136,15 @@ def test_the_directory_starts_and_stays_up_with_only_the_readme_packages(root, s
     server = harness.AppServer()
     app = None
     try:
-        # The page reports at once and again a few seconds later: the web process draws and lives on.
+        # The page plays a short sound (on a host with neither ALSA nor a sound server), reports, and reports again
+        # a few seconds later: the web process draws and lives on.
+        server.routes["/silence.wav"] = (200, {"Content-Type": "audio/wav"}, silence_wav())
         server.page("/", "<p>minimal host</p>", """
-            report({ first: true, width: innerWidth });
+            const audio = new Audio('/silence.wav');
+            audio.muted = true;
+            audio.onended = () => report({ audio: 'ended' });
+            audio.onerror = () => report({ audio: 'error ' + (audio.error && audio.error.message) });
+            audio.play().catch((error) => report({ audio: String(error) }));
             setTimeout(() => requestAnimationFrame(() => report({ later: true })), 3000);
         """)
         # harness.App starts one program: a script that starts it in the root.
@@ -148,8 +155,8 @@ def test_the_directory_starts_and_stays_up_with_only_the_readme_packages(root, s
         app = harness.App(display, str(tmp_path), binary=str(start))
         window = app.window(timeout=60)
         assert harness.window_title(app.x(), window) == harness.TITLE
-        assert server.report(timeout=60).get("first")
-        assert server.report(timeout=30).get("later")
+        assert server.report(timeout=60) == {"audio": "ended"}
+        assert server.report(timeout=30) == {"later": True}
         time.sleep(1)
         assert app.process.poll() is None, app.stderr()
         for sign in ("error while loading shared libraries", "Couldn't open", "this computer lacks"):
