@@ -1,13 +1,7 @@
 """The application directory on a minimal Debian 12 that has only the host packages that the README names: it starts
-and stays up; without one of them, AppRun names it in one line.
-
-The root is made once with debootstrap (minbase and those packages, from this machine's Debian mirror) and kept in
-/var/tmp/brenvo-minimal-host (BRENVO_MINIMAL_HOST_CACHE overrides it); every run works on a throw-away overlay of it
-(minimal-host-run). Needs root, debootstrap, unshare and overlayfs; skips otherwise. The X display and the stand-in
-for the hosted app are this machine's: the root shares its network.
+and stays up; without one of them, AppRun names it in one line. The root (minimal_host.py) shares this machine's
+network: the X display and the stand-in for the hosted app are this machine's.
 """
-import fcntl
-import hashlib
 import os
 import re
 import shlex
@@ -19,92 +13,32 @@ import time
 
 import pytest
 
+import minimal_host
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
 from test_appdir import silence_wav  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-README = os.path.join(HERE, "..", "..", "README.md")
-RUNNER = os.path.join(HERE, "minimal-host-run")
+RUNNER = os.path.join(minimal_host.HERE, "minimal-host-run")
 APPDIR = os.path.realpath(os.environ.get("BRENVO_APPDIR", ""))
-CACHE = os.environ.get("BRENVO_MINIMAL_HOST_CACHE", "/var/tmp/brenvo-minimal-host")
-SUITE = "bookworm"
 INSIDE = "/opt/Brenvo.AppDir"
 
 
 def missing_requirement():
-    if os.geteuid() != 0:
-        return "needs root (debootstrap, mounts and chroot)"
-    if not shutil.which("debootstrap", path="/usr/sbin:/sbin:" + os.environ.get("PATH", "")):
-        return "needs debootstrap (apt install debootstrap)"
-    if not shutil.which("unshare"):
-        return "needs unshare (util-linux)"
-    with open("/proc/filesystems") as f:
-        if "overlay" not in f.read():
-            return "needs overlayfs"
     if not os.path.isfile(os.path.join(APPDIR, "AppRun")):
         return "Brenvo.AppDir is not built (cmake --build <build> --target appdir)"
-    return None
+    return minimal_host.missing_requirement()
 
 
 pytestmark = pytest.mark.skipif(missing_requirement() is not None, reason=f"minimal host: {missing_requirement()}")
 
 
-def readme_packages():
-    """The host packages of the README's install line for the application directory."""
-    with open(README) as f:
-        lines = re.findall(r"^    sudo apt install ((?:lib\S+ ?)+)$", f.read(), re.M)
-    assert len(lines) == 1, f"the README should have one 'sudo apt install lib...' line, not {lines}"
-    return lines[0].split()
-
-
-def debian_mirror():
-    """The Debian archive that this machine's apt uses (asked without downloading anything)."""
-    lists = tempfile.mkdtemp(prefix="brenvo-apt-lists-")
-    try:
-        out = subprocess.run(["apt-get", "-o", f"Dir::State::Lists={lists}", "--print-uris", "update"],
-                             capture_output=True, text=True).stdout
-    finally:
-        shutil.rmtree(lists, ignore_errors=True)
-    match = re.search(rf"'(\S+/)dists/{SUITE}/InRelease'", out)
-    return match.group(1) if match else "http://deb.debian.org/debian/"
-
-
-def minimal_root(packages):
-    """A minbase root with the packages, made once per package list and mirror and shared by every run after."""
-    mirror = debian_mirror()
-    key = f"suite={SUITE} variant=minbase include={','.join(sorted(packages))} mirror={mirror}"
-    folder = os.path.join(CACHE, hashlib.sha256(key.encode()).hexdigest()[:16])
-    root = os.path.join(folder, "root")
-    os.makedirs(folder, exist_ok=True)
-    # Other test runs on this machine may make or use the same root at the same time.
-    with open(os.path.join(CACHE, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        stamp = os.path.join(folder, "stamp")
-        if os.path.isfile(stamp) and open(stamp).read() == key:
-            return root
-        new = root + ".new"
-        shutil.rmtree(new, ignore_errors=True)
-        log = os.path.join(folder, "debootstrap.log")
-        with open(log, "w") as output:
-            result = subprocess.run(
-                ["debootstrap", "--variant=minbase", f"--include={','.join(packages)}",
-                 f"--cache-dir={os.path.join(CACHE, 'debs')}", SUITE, new, mirror],
-                stdout=output, stderr=subprocess.STDOUT, env={**os.environ, "PATH": "/usr/sbin:/usr/bin:/sbin:/bin"})
-        if result.returncode != 0:
-            with open(log) as f:
-                pytest.fail(f"debootstrap failed ({log}):\n" + "".join(f.readlines()[-20:]))
-        shutil.rmtree(root, ignore_errors=True)
-        os.rename(new, root)
-        with open(stamp, "w") as f:
-            f.write(key)
-        return root
-
-
 @pytest.fixture(scope="module")
 def root():
-    os.makedirs(os.path.join(CACHE, "debs"), exist_ok=True)
-    return minimal_root(readme_packages())
+    try:
+        return minimal_host.minimal_root()
+    except RuntimeError as error:
+        pytest.fail(str(error))
 
 
 @pytest.fixture
@@ -170,7 +104,7 @@ def test_the_directory_starts_and_stays_up_with_only_the_readme_packages(root, s
         display.stop()
 
 
-@pytest.mark.parametrize("package", readme_packages())
+@pytest.mark.parametrize("package", minimal_host.readme_packages())
 def test_without_a_readme_package_apprun_names_it_in_one_line(root, scratch, package):
     result = subprocess.run(inside(root, scratch, [f"{INSIDE}/AppRun"], remove=[package]),
                             capture_output=True, text=True, timeout=120)
