@@ -3,6 +3,7 @@
 #include "config/embedded_assets.h"
 #include "shell/asset_scheme.h"
 #include "shell/main_thread.h"
+#include "shell/offline_page.h"
 #include "shell/view_scripts.h"
 #include "shell/web_origin.h"
 #include "shell/window.h"
@@ -119,6 +120,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
     applySettings(view, definition);
     connectSignals(definition.dragDropEnabled);
+    m_offlinePage = std::make_unique<OfflinePage>(view);
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);

@@ -19,6 +19,7 @@
 
 namespace shell {
 
+class OfflinePage;
 class Window;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
@@ -88,6 +89,8 @@ private:
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;
     std::vector<std::string> m_dragPaths;
+    // Our own page, and attempts again, when the server cannot be reached; destroyed before the view it watches.
+    std::unique_ptr<OfflinePage> m_offlinePage;
 };
 
 } // namespace shell

@@ -10,7 +10,9 @@ import queue
 import re
 import shutil
 import signal
+import socket
 import socketserver
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -115,18 +117,18 @@ class SessionBus:
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
-class Portal:
-    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
+class StandIn:
+    """A stand-in D-Bus service: a script beside this file, driven over its stdin. It prints "ready" once it owns its
+    name on the bus and "sent" after each change it emits."""
 
-    def __init__(self, bus, scheme, wrong_type=False):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_portal.py")
-        args = [sys.executable, script, str(scheme)] + (["wrong-type"] if wrong_type else [])
-        self.process = subprocess.Popen(args, env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address},
+    def __init__(self, script, args, env):
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), script)
+        self.process = subprocess.Popen([sys.executable, path, *map(str, args)], env={**os.environ, **env},
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         assert self.process.stdout.readline().strip() == "ready"
 
-    def set(self, value):
-        self.process.stdin.write(f"set {value}\n")
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
         assert self.process.stdout.readline().strip() == "sent"
 
@@ -135,15 +137,31 @@ class Portal:
         self.process.wait(10)
 
 
-class AppServer:
-    """The stand-in for the hosted app: routes set per test, and the /__report sink."""
+class Portal(StandIn):
+    """A stand-in desktop portal (fake_portal.py) on a private bus; set() emits a colour-scheme change."""
 
-    def __init__(self, url=APP_URL):
+    def __init__(self, bus, scheme, wrong_type=False):
+        super().__init__("fake_portal.py", [scheme] + (["wrong-type"] if wrong_type else []),
+                         {"DBUS_SESSION_BUS_ADDRESS": bus.address})
+
+    def set(self, value):
+        self.command(f"set {value}")
+
+
+class AppServer:
+    """The stand-in for the hosted app: routes set per test, and the /__report sink.
+
+    With dropping set it accepts every connection and closes it unanswered; fail() takes it down for good, open
+    connections included (a new AppServer on the same URL brings it back)."""
+
+    def __init__(self, url=APP_URL, dropping=False):
         parsed = urllib.parse.urlparse(url)
         self.url = url
         self.routes = {}
         self.reports = queue.Queue()
         self.requests = []
+        self.dropping = dropping
+        self._connections = set()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -151,6 +169,22 @@ class AppServer:
 
             def log_message(self, *args):
                 pass
+
+            def setup(self):
+                super().setup()
+                server._connections.add(self.connection)
+
+            def finish(self):
+                server._connections.discard(self.connection)
+                with contextlib.suppress(OSError):
+                    super().finish()
+
+            def handle(self):
+                if server.dropping:
+                    self.close_connection = True
+                    return
+                with contextlib.suppress(OSError):
+                    super().handle()
 
             def _answer(self, method):
                 path = urllib.parse.urlparse(self.path).path
@@ -218,9 +252,97 @@ class AppServer:
             if match is None or match(value):
                 return value
 
+    def fail(self):
+        """The server goes away: nothing listens any more and every open connection is cut."""
+        self.stop()
+        for connection in list(self._connections):
+            with contextlib.suppress(OSError):
+                connection.shutdown(socket.SHUT_RDWR)
+
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class Listener:
+    """A TCP listener on a free port of 127.0.0.1 that hands each connection it accepts to handle(), one at a time,
+    on a thread of its own, until stop()."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                connection.settimeout(10)
+                try:
+                    self.handle(connection)
+                except OSError:
+                    pass
+
+    def handle(self, connection):
+        raise NotImplementedError
+
+    def stop(self):
+        self.listener.close()
+
+
+class TlsServer(Listener):
+    """An HTTPS server whose certificate nobody trusts (self-signed, made here with openssl).
+
+    Counts the connections that reach it and the requests that get through the handshake."""
+
+    def __init__(self, directory):
+        cert = os.path.join(directory, "cert.pem")
+        key = os.path.join(directory, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.context.load_cert_chain(cert, key)
+        self.connections = 0
+        self.requests = 0
+        super().__init__()
+        self.url = f"https://127.0.0.1:{self.port}/"
+
+    def handle(self, connection):
+        self.connections += 1
+        # ssl.SSLError is an OSError: a refused handshake ends here.
+        with self.context.wrap_socket(connection, server_side=True) as tls:
+            if tls.recv(65536):
+                self.requests += 1
+                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 12\r\n"
+                            b"Connection: close\r\n\r\n<p>open!</p>")
+
+
+class NetworkManager(StandIn):
+    """A stand-in for NetworkManager (fake_network_manager.py) on a private bus that the program takes as its system bus.
+
+    The program's environment needs env(): GLib's network monitor then asks this one. set(state) changes the
+    state (NetworkManager's numbers: 70 connected to the internet, 20 disconnected) and emits the change."""
+
+    CONNECTED = 70
+    DISCONNECTED = 20
+
+    def __init__(self, state):
+        self.bus = SessionBus()
+        super().__init__("fake_network_manager.py", [state], {"DBUS_SYSTEM_BUS_ADDRESS": self.bus.address})
+
+    def env(self):
+        return {"DBUS_SYSTEM_BUS_ADDRESS": self.bus.address, "GIO_USE_NETWORK_MONITOR": "networkmanager"}
+
+    def set(self, state):
+        self.command(f"state {state}")
+
+    def stop(self):
+        super().stop()
+        self.bus.stop()
 
 
 class App:
@@ -360,6 +482,26 @@ def wait_for_pixel(display, window_id, x, y, colour, path, timeout=20):
             break
         time.sleep(0.1)
     return seen
+
+
+def page_text(display, window):
+    """The text that the window's page shows, as the cashier would copy it: a click, Ctrl+A, Ctrl+C."""
+    xdotool(display, "mousemove", "--window", window.id, 10, 10, "click", 1)
+    xdotool(display, "key", "ctrl+a", "ctrl+c")
+    time.sleep(0.3)
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], env={**os.environ, "DISPLAY": display.name},
+                          capture_output=True, text=True, timeout=10).stdout
+
+
+def find_colour(display, window_id, colour, path):
+    """The centre (x, y) of the region of the window drawn in that '#RRGGBB' colour, or None."""
+    screenshot(display, path, window_id)
+    out = subprocess.run(["convert", path, "-fill", "black", "+opaque", colour, "-fill", "white", "-opaque", colour,
+                          "-trim", "-format", "%w %h %X %Y", "info:"], check=True, capture_output=True, text=True).stdout
+    width, height, x, y = (int(v) for v in out.split())
+    if width <= 1 and height <= 1:
+        return None
+    return (x + width // 2, y + height // 2)
 
 
 def xdotool(display, *args):

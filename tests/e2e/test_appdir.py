@@ -1,6 +1,5 @@
 """The built application directory started through AppRun: the window, and an engine that runs from the bundle."""
 import os
-import socket
 import struct
 import threading
 import time
@@ -16,35 +15,23 @@ pytestmark = pytest.mark.skipif(not os.path.exists(os.path.join(APPDIR, "AppRun"
                                 reason="Brenvo.AppDir is not built (cmake --build <build> --target appdir)")
 
 
-class TlsProbe:
-    """A TCP listener that records whether a client opened with a TLS ClientHello; it then hangs up."""
+class TlsProbe(harness.Listener):
+    """Records whether a client opened with a TLS ClientHello; it then hangs up."""
 
     def __init__(self):
-        self.listener = socket.create_server(("127.0.0.1", 0))
-        self.port = self.listener.getsockname()[1]
         self.client_hello = threading.Event()
-        threading.Thread(target=self._serve, daemon=True).start()
+        super().__init__()
 
-    def _serve(self):
-        while True:
-            try:
-                connection, _ = self.listener.accept()
-            except OSError:
-                return
-            with connection:
-                connection.settimeout(10)
-                data = b""
-                while len(data) < 6:
-                    chunk = connection.recv(6 - len(data))
-                    if not chunk:
-                        break
-                    data += chunk
-                # A handshake record (22) whose first message is a ClientHello (1).
-                if len(data) == 6 and data[0] == 0x16 and data[5] == 0x01:
-                    self.client_hello.set()
-
-    def stop(self):
-        self.listener.close()
+    def handle(self, connection):
+        data = b""
+        while len(data) < 6:
+            chunk = connection.recv(6 - len(data))
+            if not chunk:
+                break
+            data += chunk
+        # A handshake record (22) whose first message is a ClientHello (1).
+        if len(data) == 6 and data[0] == 0x16 and data[5] == 0x01:
+            self.client_hello.set()
 
 
 @pytest.fixture
