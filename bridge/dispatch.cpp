@@ -76,13 +76,19 @@ Dispatcher::Dispatcher(DispatcherSetup setup)
         m_setup.log = writeToStandardError;
 }
 
+bool Dispatcher::admitsInvokeKey(std::string_view received) const
+{
+    if (invokeKeysMatch(received, m_setup.invokeKey))
+        return true;
+    m_setup.log(wrongInvokeKeyLine(received, m_setup.invokeKey));
+    return false;
+}
+
 void Dispatcher::dispatch(InvokeRequest request, const InvokeContext& context, InvokeAnswer answer) const
 {
     // The invoke key first: a request without the right one gets no answer of any kind.
-    if (!invokeKeysMatch(request.invokeKey, m_setup.invokeKey)) {
-        m_setup.log(wrongInvokeKeyLine(request.invokeKey, m_setup.invokeKey));
+    if (!admitsInvokeKey(request.invokeKey))
         return;
-    }
 
     InvokeResolver resolve = onceResolver(std::move(answer), request.command, request.callback, request.error);
 

@@ -58,6 +58,9 @@ public:
     explicit Dispatcher(DispatcherSetup);
     /// Main thread. The answer may come later, from a worker thread.
     void dispatch(InvokeRequest, const InvokeContext&, InvokeAnswer) const;
+    /// The invoke key check on its own, for a transport that must decide before it reads the rest of a request.
+    /// A wrong key is written to the log, once per call. Main thread.
+    bool admitsInvokeKey(std::string_view received) const;
 
 private:
     DispatcherSetup m_setup;

@@ -244,12 +244,11 @@ std::string commandFromUri(std::string_view uri)
     return base::percentDecode(rest);
 }
 
-std::variant<InvokeRequest, ProtocolError> parseSchemeRequest(const SchemeRequest& scheme)
+std::variant<InvokeRequest, ProtocolError, DroppedRequest> parseSchemeRequest(const SchemeRequest& scheme, const InvokeKeyCheck& admitsKey)
 {
     InvokeRequest request;
     request.command = commandFromUri(scheme.uri);
 
-    std::string contentType = "application/octet-stream";
     MediaType media { "application", "octet-stream", {} };
     if (const std::string* header = findHeader(scheme.headers, "Content-Type"); header && base::isVisibleAscii(*header)) {
         auto parsed = parseMediaType(*header);
@@ -281,21 +280,24 @@ std::variant<InvokeRequest, ProtocolError> parseSchemeRequest(const SchemeReques
     request.error = std::get<std::uint32_t>(errorId);
 
     // Parameters such as a charset are accepted: the page's encoder sends none, and UTF-8 is the only JSON encoding.
-    std::string essence = media.essence();
-    if (essence == "application/octet-stream") {
-        request.body = RawBytes(scheme.body);
-    } else if (essence == "application/json") {
-        if (scheme.body.empty()) {
-            request.body = json::object();
-        } else {
-            std::string_view text(reinterpret_cast<const char*>(scheme.body.data()), scheme.body.size());
-            auto value = readJson(text);
-            if (auto* error = std::get_if<JsonError>(&value))
-                return ProtocolError { error->message };
-            request.body = std::get<json>(std::move(value));
-        }
-    } else {
+    const std::string essence = media.essence();
+    if (essence != "application/octet-stream" && essence != "application/json")
         return ProtocolError { "content type " + media.toString() + " is not implemented" };
+
+    // Everything above needs only the headers. The body waits for the key (see BodyReader).
+    if (!admitsKey(request.invokeKey))
+        return DroppedRequest {};
+    std::vector<std::uint8_t> body = scheme.readBody ? scheme.readBody() : std::vector<std::uint8_t>();
+    if (essence == "application/octet-stream") {
+        request.body = RawBytes(std::move(body));
+    } else if (body.empty()) {
+        request.body = json::object();
+    } else {
+        std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+        auto value = readJson(text);
+        if (auto* error = std::get_if<JsonError>(&value))
+            return ProtocolError { error->message };
+        request.body = std::get<json>(std::move(value));
     }
 
     request.headers = scheme.headers;
@@ -310,7 +312,8 @@ std::variant<InvokeRequest, ProtocolError> parseIpcMessage(std::string_view mess
     hooks.depth = 2;
     hooks.onKey = [&checker](const JsonPath& path, const std::string& key) { return checker.onKey(path, key); };
     hooks.onValue = [&checker](const JsonPath& path, const json& value) { return checker.onValue(path, value); };
-    auto parsed = readJson(message, hooks);
+    // The message wraps the payload in one object: the payload itself may nest as deep as a custom-scheme body.
+    auto parsed = readJson(message, hooks, kJsonNestingLimit + 1);
     if (auto* error = std::get_if<JsonError>(&parsed))
         return ProtocolError { error->message };
     const json& value = std::get<json>(parsed);

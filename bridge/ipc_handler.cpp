@@ -42,7 +42,10 @@ void IpcHandler::handleSchemeRequest(const InvokeContext& context, const SchemeR
         complete(plainTextResponse(405, "only POST and OPTIONS are allowed"));
         return;
     }
-    auto parsed = parseSchemeRequest(request);
+    // The key is checked while parsing, before the body is read; dispatch checks it again, as for every request.
+    auto parsed = parseSchemeRequest(request, [this](std::string_view key) { return m_dispatcher.admitsInvokeKey(key); });
+    if (std::holds_alternative<DroppedRequest>(parsed))
+        return;
     if (auto* error = std::get_if<ProtocolError>(&parsed)) {
         complete(plainTextResponse(500, error->message));
         return;

@@ -49,9 +49,10 @@ private:
 // Builds the value without recursion, within the nesting limit, and runs the hooks.
 class Builder {
 public:
-    Builder(std::string_view text, const JsonHooks& hooks, const std::size_t& consumed)
+    Builder(std::string_view text, const JsonHooks& hooks, std::size_t nestingLimit, const std::size_t& consumed)
         : m_text(text)
         , m_hooks(hooks)
+        , m_nestingLimit(nestingLimit)
         , m_consumed(consumed)
     {
     }
@@ -146,7 +147,7 @@ private:
 
     bool open(json container, bool isObject)
     {
-        if (m_frames.size() >= kJsonNestingLimit)
+        if (m_frames.size() >= m_nestingLimit)
             return fail("recursion limit exceeded");
         json* placed = place(std::move(container));
         m_frames.push_back({ placed, isObject, {}, 0 });
@@ -182,6 +183,7 @@ private:
 
     std::string_view m_text;
     const JsonHooks& m_hooks;
+    std::size_t m_nestingLimit;
     const std::size_t& m_consumed;
     std::vector<Frame> m_frames;
     json m_root;
@@ -206,10 +208,10 @@ std::string jsonPositionSuffix(std::string_view text, std::size_t position)
     return " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-std::variant<nlohmann::json, JsonError> readJson(std::string_view text, const JsonHooks& hooks)
+std::variant<nlohmann::json, JsonError> readJson(std::string_view text, const JsonHooks& hooks, std::size_t nestingLimit)
 {
     std::size_t consumed = 0;
-    Builder builder(text, hooks, consumed);
+    Builder builder(text, hooks, nestingLimit, consumed);
     CountingIterator first(text.data(), text.data(), &consumed);
     CountingIterator last(text.data() + text.size(), text.data(), &consumed);
     bool parsed = json::sax_parse(first, last, &builder, json::input_format_t::json, true, false);

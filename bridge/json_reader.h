@@ -35,8 +35,8 @@ struct JsonHooks {
     std::function<std::optional<std::string>(const JsonPath& path, const nlohmann::json& value)> onValue;
 };
 
-/// Parses exactly one JSON value (surrounding whitespace allowed).
-std::variant<nlohmann::json, JsonError> readJson(std::string_view text, const JsonHooks& = {});
+/// Parses exactly one JSON value (surrounding whitespace allowed), nested at most `nestingLimit` deep.
+std::variant<nlohmann::json, JsonError> readJson(std::string_view text, const JsonHooks& = {}, std::size_t nestingLimit = kJsonNestingLimit);
 
 /// " at line L column C" for the 1-based byte position in the text (lines start after each "\n").
 std::string jsonPositionSuffix(std::string_view text, std::size_t position);

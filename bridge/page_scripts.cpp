@@ -1,12 +1,12 @@
 #include "bridge/page_scripts.h"
 
+#include "base/fatal.h"
 #include "bridge/plugin.h"
 #include "bridge/template.h"
+#include "bridge/z85.h"
 #include "bridge_scripts.h"
 #include "config/permission_authority.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 
 namespace bridge {
@@ -39,15 +39,24 @@ std::string initializationBundle(const config::AppConfig& app, const config::Win
     });
 }
 
+PageScript oncePerRealm(std::string source)
+{
+    return { fillBuiltInTemplate(scripts::once_per_realm, { rawFill("script", std::move(source)) }), true };
+}
+
 } // namespace
 
 std::string fillIpcScript(std::string_view invokeKey)
 {
+    // The key goes between single quotes as it is: a Z85 text holds no quote, backslash or line break.
+    const bool isZ85 = !invokeKey.empty() && invokeKey.find_first_not_of(kZ85Alphabet) == std::string_view::npos;
+    if (!isZ85)
+        base::fatal("the invoke key is not a Z85 text");
     return fillBuiltInTemplate(scripts::ipc, {
         rawFill("process_ipc_message_fn", std::string(scripts::process_ipc_message)),
         templateFill("os_name", kOsName),
         templateFill("fetch_channel_data_command", config::kChannelFetchCommand),
-        templateFill("invoke_key", invokeKey),
+        rawFill("invoke_key", std::string(invokeKey)),
     });
 }
 
@@ -56,18 +65,18 @@ std::vector<PageScript> pageScripts(const config::AppConfig& app, const config::
 {
     // Top-level frame only: a sub-frame may hold any origin, and must not get the invoke key.
     std::vector<PageScript> scripts;
-    scripts.push_back({ std::string(scripts::base), true });
-    scripts.push_back({ std::string(ipcScript), true });
-    scripts.push_back({ fillBuiltInTemplate(scripts::metadata, {
-                            templateFill("window_label", windowLabel),
-                            templateFill("webview_label", webviewLabel),
-                        }),
-        true });
-    scripts.push_back({ initializationBundle(app, window), true });
+    scripts.push_back(oncePerRealm(std::string(scripts::base)));
+    scripts.push_back(oncePerRealm(std::string(ipcScript)));
+    scripts.push_back(oncePerRealm(fillBuiltInTemplate(scripts::metadata, {
+        templateFill("window_label", windowLabel),
+        templateFill("webview_label", webviewLabel),
+    })));
+    scripts.push_back(oncePerRealm(initializationBundle(app, window)));
     for (const std::string& script : plugins.initializationScripts())
-        scripts.push_back({ "(function () { " + script + " })();", true });
+        scripts.push_back(oncePerRealm("(function () { " + script + " })();"));
     if (window.zoomHotkeysEnabled)
-        scripts.push_back({ fillBuiltInTemplate(scripts::zoom_hotkey, { templateFill("os_name", kOsName) }), true });
+        scripts.push_back(oncePerRealm(fillBuiltInTemplate(scripts::zoom_hotkey, { templateFill("os_name", kOsName) })));
+    scripts.push_back(oncePerRealm(std::string(scripts::ready)));
     return scripts;
 }
 

@@ -14,12 +14,20 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 
+/// Reads the request's body when called. The engine can end the process reading a body that page code built from
+/// blobs, so a handler calls this only for a request it has already admitted on its headers. Main thread, and only
+/// while the handler runs.
+using BodyReader = std::function<std::vector<std::uint8_t>()>;
+
 struct SchemeRequest {
     std::string method = "GET";
     std::string uri;
     std::vector<Header> headers; // in arrival order
-    std::vector<std::uint8_t> body;
+    BodyReader readBody;         // none: an empty body
 };
+
+/// A reader of bytes already at hand.
+BodyReader bodyOf(std::vector<std::uint8_t>);
 
 struct SchemeResponse {
     int status = 200;

@@ -1,5 +1,5 @@
 #pragma once
-// Where the per-user web data store lives, decided from the environment without touching the disk.
+// Where the per-user web data store lives, decided from the environment, and keeping it private on disk.
 
 #include <optional>
 #include <string>
@@ -14,5 +14,11 @@ std::optional<std::string> userDataHome(std::optional<std::string_view> xdgDataH
 /// The directory named after the program's identifier inside the user data home.
 std::optional<std::string> defaultDataDirectory(std::string_view identifier, std::optional<std::string_view> xdgDataHome,
     std::optional<std::string_view> home);
+
+/// Makes a data directory that the user owns private to the user, also when it already existed: the directory 0700,
+/// its cookie jar "cookies" 0600. A jar that does not exist yet is created empty with 0600: the engine keeps the
+/// mode of the jar it rewrites, but creates a missing one with the umask's (0644 with the usual umask). A jar that
+/// is a symbolic link or not the user's is left alone.
+void makeDataDirectoryPrivate(const std::string& directory);
 
 } // namespace shell

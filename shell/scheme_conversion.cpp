@@ -5,7 +5,7 @@
 namespace shell {
 
 std::optional<bridge::SchemeRequest> buildSchemeRequest(std::string_view method, std::string_view uri,
-    std::vector<bridge::Header> headers, std::vector<std::uint8_t> body)
+    std::vector<bridge::Header> headers)
 {
     if (!base::isHttpToken(method) || uri.empty())
         return std::nullopt;
@@ -17,7 +17,6 @@ std::optional<bridge::SchemeRequest> buildSchemeRequest(std::string_view method,
     request.method = std::string(method);
     request.uri = std::string(uri);
     request.headers = std::move(headers);
-    request.body = std::move(body);
     return request;
 }
 

@@ -10,10 +10,11 @@
 
 namespace shell {
 
-/// A request that a handler can be given; nullopt when the method or a header name is not an HTTP token or a
-/// header value is not one a page could send (a request the handler could be misled by).
+/// A request that a handler can be given, without its body (the caller attaches a reader); nullopt when the method or
+/// a header name is not an HTTP token or a header value is not one a page could send (a request the handler could be
+/// misled by).
 std::optional<bridge::SchemeRequest> buildSchemeRequest(std::string_view method, std::string_view uri,
-    std::vector<bridge::Header> headers, std::vector<std::uint8_t> body);
+    std::vector<bridge::Header> headers);
 
 struct EngineResponse {
     int status = 200;

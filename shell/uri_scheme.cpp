@@ -58,6 +58,9 @@ std::vector<bridge::Header> requestHeaders(WebKitURISchemeRequest* request)
 }
 
 // A read error ends the body at what was read: the handler decides what a short body means.
+// The engine resolves blob references in the body when asked for it, with a blob registry that exists only in its
+// other processes: for a Blob, File or FormData body the UI process crashes here. Handlers call this only for
+// requests they have admitted on their headers (see bridge::BodyReader).
 std::vector<std::uint8_t> requestBody(WebKitURISchemeRequest* request)
 {
     std::vector<std::uint8_t> body;
@@ -112,13 +115,17 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
         return;
     }
     const char* method = webkit_uri_scheme_request_get_http_method(request);
-    auto built = buildSchemeRequest(method ? method : "GET", uri, requestHeaders(request), requestBody(request));
+    auto built = buildSchemeRequest(method ? method : "GET", uri, requestHeaders(request));
     if (!built) {
         fail(request, G_URI_ERROR, "Internal server error: could not create request.");
         return;
     }
 
     auto pending = std::make_shared<PendingRequest>(request);
+    built->readBody = [pending] {
+        assert(isMainThread());
+        return requestBody(pending->request.get());
+    };
     bridge::SchemeResponder responder = [pending](bridge::SchemeResponse response) {
         if (pending->isAnswered.test_and_set())
             return;

@@ -5,12 +5,17 @@
 #include "shell/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/main_thread.h"
+#include "shell/sandbox_probe.h"
 #include "shell/uri_scheme.h"
 
+#include <gdk/gdkwayland.h>
+
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace shell {
@@ -28,6 +33,32 @@ std::map<std::optional<std::string>, std::weak_ptr<WebContext>>& contextsInUse()
 }
 
 bool s_didCreateContext = false;
+
+std::optional<SandboxProbe>& sandboxProbe()
+{
+    static std::optional<SandboxProbe> probe;
+    return probe;
+}
+
+// The web process runs in the engine's sandbox wherever the sandbox can start, and it sees no more of the machine
+// than the engine itself binds into it (nothing of HOME is added). Where it cannot start, the program still runs,
+// and says so once.
+bool isSandboxAvailable()
+{
+    if (!sandboxProbe())
+        startSandboxProbe();
+    static const bool isAvailable = [] {
+        const std::optional<std::string>& reason = sandboxProbe()->result();
+        if (reason)
+            std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
+        // The engine binds the user's cache directory in only when it exists at the web process's start; the media
+        // stack keeps its plugin registry there (the application directory's below it).
+        else
+            g_mkdir_with_parents(g_get_user_cache_dir(), 0700);
+        return !reason;
+    }();
+    return isAvailable;
+}
 
 std::optional<std::string_view> environment(const char* name)
 {
@@ -59,6 +90,20 @@ GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& da
 
 } // namespace
 
+void startSandboxProbe()
+{
+    assert(isMainThread());
+    if (sandboxProbe())
+        return;
+    std::vector<std::string> userDirectories;
+    for (const char* directory : { g_get_home_dir(), g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir(),
+             g_get_user_runtime_dir() }) {
+        if (directory && directory[0] == '/')
+            userDirectories.emplace_back(directory);
+    }
+    sandboxProbe().emplace(std::move(userDirectories));
+}
+
 std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier)
 {
     std::optional<std::string> directory = configured;
@@ -68,12 +113,13 @@ std::optional<std::string> resolveDataDirectory(const std::optional<std::string>
     }
     if (!directory)
         return std::nullopt;
-    // The directory holds the login cookies of the till: private to the user when the program makes it.
+    // The directory holds the login cookies of the till: private to the user, whoever made it.
     if (g_mkdir_with_parents(directory->c_str(), 0700) != 0)
         return std::nullopt;
     struct stat info;
     if (::stat(directory->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return std::nullopt;
+    makeDataDirectoryPrivate(*directory);
     return directory;
 }
 
@@ -96,6 +142,15 @@ WebContext::WebContext(const Options& options)
     , m_context(options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral()) : newPersistentContext(options.dataDirectory))
 {
     assert(isMainThread());
+    // Before the context starts any web process.
+    if (isSandboxAvailable()) {
+        webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
+        // The engine binds the compositor's socket in when it is named inside the runtime directory, as desktops
+        // name it; one named by its full path anywhere else is added, or the web process cannot open the display.
+        const char* wayland = g_getenv("WAYLAND_DISPLAY");
+        if (wayland && g_path_is_absolute(wayland) && GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()))
+            webkit_web_context_add_path_to_sandbox(m_context.get(), wayland, FALSE);
+    }
     // Automation hands the whole browser to a driver: only on request, and only for the first context.
     const char* automation = std::getenv("QUARN_WEBVIEW_AUTOMATION");
     m_isAutomationAllowed = !s_didCreateContext && automation && std::strcmp(automation, "true") == 0;

@@ -189,7 +189,8 @@ void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest
         m_ipc.handleSchemeRequest(m_invokeContext, request, std::move(respond));
         return;
     }
-    // The program's own files; answers name the origin of the page that asked.
+    // The program's own files; answers name the origin of the page that asked. Only the URI counts: the body is
+    // never read (see bridge::BodyReader).
     respond(serveAsset(request, m_origin, m_security, config::embeddedAssets()));
 }
 

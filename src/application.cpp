@@ -6,6 +6,7 @@
 #include "bridge/page_scripts.h"
 #include "shell/main_loop.h"
 #include "shell/thread_pool_runtime.h"
+#include "shell/web_context.h"
 #include "shell/web_view.h"
 #include "src/app_state.h"
 #include "src/process.h"
@@ -72,7 +73,9 @@ int run(int argc, char** argv)
 {
     startup_trace::mark("main");
 
+    // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
+    shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
     auto invokeKey = bridge::makeInvokeKey();

@@ -21,6 +21,8 @@
   const then = uncurry(Promise.prototype.then);
   const slice = uncurry(String.prototype.slice);
   const indexOf = uncurry(String.prototype.indexOf);
+  const charCodeAt = uncurry(String.prototype.charCodeAt);
+  const parseInteger = parseInt;
   const fetch = Function.prototype.bind.call(window.fetch, window);
   const arrayBufferByteLength = uncurry(getter(ArrayBuffer.prototype, 'byteLength'));
   const mapSize = uncurry(getter(Map.prototype, 'size'));
@@ -75,7 +77,8 @@
 
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
-  const invokeKey = __TEMPLATE_invoke_key__;
+  // A plain literal, not a call: no function a page could have replaced ever sees the key.
+  const invokeKey = '__RAW_invoke_key__';
 
   // Set once a custom-scheme request fails; the rest of this page load uses the message transport.
   let customProtocolIpcFailed = false;
@@ -83,30 +86,67 @@
   // Every command may use the custom scheme here; channel fetches must, for their payloads are large.
   const usesCustomProtocol = (cmd) => !customProtocolIpcFailed && (osName === 'linux' || cmd === fetchChannelDataCommand);
 
-  // The page's extra headers, as an object without prototype, less the four this script sets
+  // The page's extra headers as the engine's Headers reads them (a plain object, pairs or a Headers;
+  // names lower-cased, values trimmed, a bad name or value throws), in an object without prototype.
+  // Both transports read them so, and the custom scheme leaves out the four this script sets there
   // (header names are case-insensitive, so a page's "quarn-invoke-key" is dropped too).
   const ownHeaderNames = { __proto__: null, 'content-type': true, 'quarn-callback': true, 'quarn-error': true, 'quarn-invoke-key': true };
-  const requestHeaders = (init) => {
+  const requestHeaders = (init, skipOwn) => {
     const headers = { __proto__: null };
     if (init !== undefined && init !== null) {
       headersForEach(new HeadersConstructor(init), (value, name) => {
-        if (!ownHeaderNames[name]) headers[name] = value;
+        if (!skipOwn || !ownHeaderNames[name]) headers[name] = value;
       });
     }
     return headers;
   };
 
-  // The message transport wants a plain map of header names to values.
-  const plainHeaders = (headers) => {
-    const plain = {};
-    try {
-      headersForEach(headers, (value, name) => {
-        plain[name] = value;
-      });
-    } catch {
-      return headers;
+  // The native JSON reader refuses two things that JSON.stringify can produce: nesting deeper than
+  // 128, and an escaped lone surrogate. On the custom scheme such a payload is answered with the
+  // reader's message. A message holding it cannot be read at all, so the native side could not name
+  // the callbacks to answer; this gives the same message, to reject with before sending.
+  const nestingLimit = 128;
+  const utf8Length = (text, end) => {
+    let bytes = 0;
+    for (let i = 0; i < end; i++) {
+      const unit = charCodeAt(text, i);
+      bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : unit < 0xd800 || unit >= 0xe000 ? 3 : unit < 0xdc00 ? 4 : 0;
     }
-    return plain;
+    return bytes;
+  };
+  const readerFault = (text) => {
+    const surrogate = 'syntax error while parsing value - invalid string: surrogate ';
+    const fault = (problem, from, end) => `${problem}; last read: '${slice(text, from, end)}' at line 1 column ${utf8Length(text, end)}`;
+    let depth = 0;
+    let stringStart = -1;
+    for (let i = 0; i < text.length; i++) {
+      const unit = charCodeAt(text, i);
+      if (stringStart < 0) {
+        if (unit === 0x22) stringStart = i;
+        else if (unit === 0x7b || unit === 0x5b) {
+          if (++depth > nestingLimit) return `recursion limit exceeded at line 1 column ${utf8Length(text, i + 1)}`;
+        } else if (unit === 0x7d || unit === 0x5d) depth--;
+      } else if (unit === 0x22) {
+        stringStart = -1;
+      } else if (unit === 0x5c) {
+        if (charCodeAt(text, i + 1) !== 0x75) {
+          i++;
+          continue;
+        }
+        const escaped = parseInteger(slice(text, i + 2, i + 6), 16);
+        if (escaped >= 0xdc00 && escaped < 0xe000)
+          return fault(`${surrogate}U+DC00..U+DFFF must follow U+D800..U+DBFF`, stringStart, i + 6);
+        if (escaped >= 0xd800 && escaped < 0xdc00) {
+          // JSON.stringify escapes a high surrogate only when no low one follows it; the reader reads
+          // one more character to see that, or a whole escape when one begins there.
+          let end = i + 7;
+          if (charCodeAt(text, i + 6) === 0x5c) end = charCodeAt(text, i + 7) === 0x75 ? i + 12 : i + 8;
+          return fault(`${surrogate}U+D800..U+DBFF must be followed by U+DC00..U+DFFF`, stringStart, end);
+        }
+        i += 5;
+      }
+    }
+    return null;
   };
 
   const readBody = (response) => {
@@ -122,25 +162,30 @@
     }
   };
 
+  // Everything the native side reads, and nothing else: a page's other options (deep or unencodable
+  // ones, say) must not keep its call from being answered.
   const sendByMessage = (message) => {
-    const options = { ...message.options, customProtocolIpcBlocked: customProtocolIpcFailed };
-    if (options.headers !== undefined && options.headers !== null) options.headers = plainHeaders(options.headers);
-    const { data } = processIpcMessage({
-      __proto__: null,
-      cmd: message.cmd,
-      callback: message.callback,
-      error: message.error,
-      options,
-      payload: message.payload
-    });
-    // The key joins the encoded text only now, so the encoder and whatever it calls never see it.
-    const key = `"__QUARN_INVOKE_KEY__":${stringify(invokeKey)}`;
-    postToNative(data === '{}' ? `{${key}}` : `${slice(data, 0, -1)},${key}}`);
+    // The command as the custom scheme names it; a text it cannot put in a URL fails here alike.
+    const cmd = `${message.cmd}`;
+    escapeComponent(cmd);
+    const options = { __proto__: null };
+    if (message.options && message.options.headers !== undefined && message.options.headers !== null)
+      options.headers = requestHeaders(message.options.headers, false);
+    options.customProtocolIpcBlocked = customProtocolIpcFailed;
+    // The payload's own text, as the custom scheme would send it; a payload without one (a function,
+    // say) travels as the custom scheme's empty body does, as an empty object.
+    const { data } = processIpcMessage({ __proto__: null, payload: message.payload });
+    const payload = data === '{}' ? '{}' : slice(data, 11, -1);
+    const fault = readerFault(payload);
+    if (fault !== null) throw fault;
+    // The key joins the text only now, so the encoder and whatever it calls never see it.
+    postToNative(`{"cmd":${stringify(cmd)},"callback":${stringify(message.callback)},"error":${stringify(message.error)},`
+      + `"options":${stringify(options)},"payload":${payload},"__QUARN_INVOKE_KEY__":${stringify(invokeKey)}}`);
   };
 
   const sendByCustomProtocol = (message) => {
     const { contentType, data } = processIpcMessage(message.payload);
-    const headers = requestHeaders(message.options && message.options.headers);
+    const headers = requestHeaders(message.options && message.options.headers, true);
     const callback = `${message.callback}`;
     const error = `${message.error}`;
     headers['Content-Type'] = contentType;

@@ -28,6 +28,9 @@ TITLE = "Brenvo \u2014 Ponto de Venda"
 # Sanitizer builds run the program several times slower; they stretch every wait by this factor.
 TIMEOUT_SCALE = float(os.environ.get("BRENVO_TIMEOUT_SCALE", "1"))
 
+# The program's one line where the engine's web-process sandbox cannot start.
+NO_SANDBOX_LINE = "brenvo-desktop: web content runs without the sandbox: "
+
 REPORT_JS = """
 window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.stringify(value) });
 """
@@ -403,10 +406,15 @@ class App:
     def wait(self, timeout=20):
         return self.process.wait(timeout * TIMEOUT_SCALE)
 
-    def stderr(self):
+    def stderr(self, keep_sandbox_line=False):
+        """What the program wrote to standard error. Its line about running without the sandbox is accepted (left
+        out) only where the sandbox really cannot start."""
         self._stderr.flush()
         with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
+            text = f.read().decode("utf-8", "replace")
+        if keep_sandbox_line or sandbox_can_start():
+            return text
+        return "".join(line for line in text.splitlines(keepends=True) if not line.startswith(NO_SANDBOX_LINE))
 
     def stop(self):
         if self.process.poll() is None:
@@ -421,6 +429,69 @@ class App:
             self._x.close()
             self._x = None
         self._stderr.close()
+
+
+def without_engine_bus_warnings(text):
+    """The text less the warnings of the engine's sandboxed helpers (its D-Bus proxy and its web process) that they
+    cannot reach a session bus that is not there: the program itself stays silent then."""
+    def is_bus_warning(line):
+        return re.match(r"^\*\* \((process|WebKitWebProcess):\d+\): WARNING \*\*: [\d:.]+: "
+                        r"(Failed to connect to bus|Can't connect to a11y bus): ", line) is not None
+    return "".join(line for line in text.splitlines(keepends=True) if line.strip() and not is_bus_warning(line))
+
+
+_sandbox_can_start = None
+
+
+def sandbox_can_start():
+    """Whether bubblewrap can make, here, the namespaces and mounts that the engine's web-process sandbox needs (not
+    in a chroot, nor in a container without user namespaces)."""
+    global _sandbox_can_start
+    if _sandbox_can_start is None:
+        command = ["/usr/bin/bwrap", "--unshare-uts", "--unshare-pid", "--unshare-net", "--ro-bind", "/", "/",
+                   "--dev", "/dev", "--proc", "/proc", "--", "true"]
+        try:
+            _sandbox_can_start = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                                timeout=30).returncode == 0
+        except (OSError, subprocess.TimeoutExpired):
+            _sandbox_can_start = False
+    return _sandbox_can_start
+
+
+def descendants(pid):
+    """The pids of every process below pid, children first."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, queue_ = [], [pid]
+    while queue_:
+        for child in children.get(queue_.pop(0), []):
+            found.append(child)
+            queue_.append(child)
+    return found
+
+
+def web_processes(pid, timeout=20):
+    """The pids of the program's web processes (below the sandbox's own processes when there is one)."""
+    deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+    while True:
+        found = []
+        for child in descendants(pid):
+            try:
+                if os.path.basename(os.readlink(f"/proc/{child}/exe")) == "WebKitWebProcess":
+                    found.append(child)
+            except OSError:
+                continue
+        if found or time.monotonic() > deadline:
+            return found
+        time.sleep(0.1)
 
 
 def _runtime_dir(home):

@@ -48,20 +48,12 @@ def silence_wav(seconds=0.3, rate=8000):
     return header + b"data" + struct.pack("<I", len(samples)) + samples
 
 
-def children(pid):
-    found = []
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/children") as f:
-            found += [int(child) for child in f.read().split()]
-    return found
-
-
 def helper_processes(pid, timeout=20):
-    """{executable path: pid} of the program's web and network processes."""
+    """{executable path: pid} of the program's web and network processes (the web process below the sandbox's)."""
     deadline = time.monotonic() + timeout
     while True:
         helpers = {}
-        for child in children(pid):
+        for child in harness.descendants(pid):
             try:
                 helpers[os.readlink(f"/proc/{child}/exe")] = child
             except OSError:

@@ -6,8 +6,9 @@ import harness
 
 REFUSED = "Command plugin:window|set_title not allowed by ACL"
 
-# Raw requests carry a made-up invoke key: the page never learns the real one. Parsing comes before the key
-# check, so a malformed request is answered with its error text; a well-formed one is dropped for the key.
+# Raw requests carry a made-up invoke key: the page never learns the real one. The headers are checked before the
+# key, so a request malformed in its headers is answered with its error text; the body is read only once the key is
+# right, so a request with a malformed body, like a well-formed one, is dropped for its key.
 PAGE = r"""
 const FAKE_KEY = 'k'.repeat(20);
 const headers = (extra) => Object.assign({ 'Content-Type': 'application/json', 'Quarn-Invoke-Key': FAKE_KEY,
@@ -50,8 +51,8 @@ const cases = {
   callback_overflow: () => raw('x', { headers: headers({ 'Quarn-Callback': '4294967296' }), body: '{}' }),
   no_headers: () => raw('x', { body: 'hello' }),
   unknown_content_type: () => raw('x', { headers: headers({ 'Content-Type': 'text/html' }), body: '<p>' }),
-  json_nested_100000_deep: () => raw('x', { headers: headers({}), body: deep }),
-  syntax_error: () => raw('x', { headers: headers({}), body: '{"a":' }),
+  json_nested_100000_deep_is_dropped: () => silent(fetch('ipc://localhost/x', { method: 'POST', headers: headers({}), body: deep })),
+  syntax_error_is_dropped: () => silent(fetch('ipc://localhost/x', { method: 'POST', headers: headers({}), body: '{"a":' })),
   get_method: () => raw('x', { method: 'GET' }),
   body_64_mib_no_key: () => raw('x', { headers: { 'Content-Type': 'application/octet-stream' }, body: new Uint8Array(64 << 20) }),
   body_64_mib_through_bridge: async () => {
@@ -85,12 +86,10 @@ const cases = {
 MISSING_KEY = {"status": 500, "quarn": None, "text": "missing Quarn-Invoke-Key header"}
 
 
-def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(server, launch):
+def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(server, launch, bus):
     server.page("/", "<p>bad input</p>", PAGE)
-    app = launch()
+    app = launch(bus=bus)
     results = server.report(timeout=60)
-    deep_error = results.pop("json_nested_100000_deep")
-    syntax_error = results.pop("syntax_error")
     expected = {
         "control_char_in_key": {"status": 500, "quarn": None, "text": "Quarn invoke key header value must be a string"},
         "del_in_error": {"status": 500, "quarn": None, "text": "Quarn error header value must be a string"},
@@ -104,18 +103,17 @@ def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(
         "body_64_mib_through_bridge": REFUSED,
         "invalid_utf8_path_is_dropped": {"settled": False, "next": REFUSED},
         "control_char_content_type_is_dropped": {"settled": False, "next": REFUSED},
+        "json_nested_100000_deep_is_dropped": {"settled": False, "next": REFUSED},
+        "syntax_error_is_dropped": {"settled": False, "next": REFUSED},
         "deep_posted_message": REFUSED,
     }
-    for name in list(expected) + ["json_nested_100000_deep", "syntax_error"]:
+    for name in expected:
         assert results.pop(name + " then") == REFUSED, name
     assert results == expected
-    # The JSON reader's own message, with the position where it gave up.
-    assert deep_error["status"] == 500 and "recursion limit exceeded at line 1 column " in deep_error["text"], deep_error
-    assert syntax_error["status"] == 500 and " at line 1 column " in syntax_error["text"], syntax_error
 
     # One line on standard error for each request dropped for its key, naming the key it brought; the console
     # errors of the malformed messages go to the page, not here.
     lines = app.stderr().splitlines()
-    assert len(lines) == 2, lines
+    assert len(lines) == 4, lines
     assert all("__QUARN_INVOKE_KEY__" in line and "kkkkkkkkkkkkkkkkkkkk" in line for line in lines)
     assert app.process.poll() is None

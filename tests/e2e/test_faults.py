@@ -32,35 +32,18 @@ LOADED = ASK_BRIDGE + """
 """
 
 
-def child_processes(pid, prefix):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        name = stat.split("(", 1)[1].rsplit(")", 1)[0]
-        parent = int(stat.rsplit(")", 1)[1].split()[1])
-        if parent == pid and name.startswith(prefix):
-            found.append(int(entry))
-    return found
-
-
 def test_killed_web_process_leaves_the_window_up_and_the_page_comes_back(server, launch):
     server.page("/", "<h1>Caixa</h1>", LOADED)
     app = launch()
     window = app.window()
     assert server.report() == {"loaded": "/", "bridge": REFUSED}
-    (web,) = child_processes(app.process.pid, "WebKitWebProces")
+    (web,) = harness.web_processes(app.process.pid)
     os.kill(web, signal.SIGKILL)
     # The page is loaded again in a new web process, with the bridge; the cashier only sees it reload.
     assert server.report(timeout=30) == {"loaded": "/", "bridge": REFUSED}
     assert app.process.poll() is None
     assert harness.find_window(app.x(), harness.TITLE) is not None
-    assert child_processes(app.process.pid, "WebKitWebProces") not in ([], [web])
+    assert harness.web_processes(app.process.pid) not in ([], [web])
     app.request_close(window)
     assert app.wait(20) == 0
 
@@ -72,7 +55,7 @@ def test_a_web_process_that_keeps_dying_is_not_reloaded_forever(server, launch):
     server.report()
     reloads = 0
     for _ in range(6):
-        processes = child_processes(app.process.pid, "WebKitWebProces")
+        processes = harness.web_processes(app.process.pid)
         if not processes:
             break
         os.kill(processes[0], signal.SIGKILL)
@@ -107,7 +90,7 @@ def test_a_page_that_came_from_a_form_comes_back_without_sending_the_form_again(
     app.window()
     assert server.report() == {"loaded": "/venda", "method": "POST"}
     time.sleep(1 * harness.TIMEOUT_SCALE)
-    (web,) = child_processes(app.process.pid, "WebKitWebProces")
+    (web,) = harness.web_processes(app.process.pid)
     os.kill(web, signal.SIGKILL)
     # The sale page comes back, asked for with GET: the form is not submitted a second time.
     assert server.report(timeout=30) == {"loaded": "/venda", "method": "GET"}
@@ -151,7 +134,7 @@ def test_without_bus_or_portal_the_page_loads_and_the_bridge_answers(server, lau
     server.page("/", "<p>caixa</p>", LOADED)
     app = launch(bus=None if situation == "no-bus" else bus)
     assert server.report() == {"loaded": "/", "bridge": REFUSED}
-    assert app.stderr() == ""
+    assert harness.without_engine_bus_warnings(app.stderr()) == ""
 
 
 SESSION_PAGE = """

@@ -45,10 +45,10 @@ BLOCK_CUSTOM_SCHEME = {"Content-Security-Policy": "connect-src 'self'"}
 
 
 @pytest.mark.parametrize("transport", ["custom-scheme", "message"])
-def test_every_call_settles_with_its_text_on_both_transports(server, launch, transport):
+def test_every_call_settles_with_its_text_on_both_transports(server, launch, bus, transport):
     headers = BLOCK_CUSTOM_SCHEME if transport == "message" else None
     server.page("/", "<p>invoke</p>", CALLS, headers=headers)
-    app = launch()
+    app = launch(bus=bus)
     out = server.report(timeout=30)
     assert out.pop("fellBack") == (transport == "message")
     assert out == EXPECTED
@@ -65,9 +65,9 @@ window.__QUARN_INTERNALS__.invoke('x').catch((e) => setTimeout(() => report({ ne
 """
 
 
-def test_a_wrong_key_gets_no_answer_and_one_standard_error_line(server, launch):
+def test_a_wrong_key_gets_no_answer_and_one_standard_error_line(server, launch, bus):
     server.page("/", "<p>key</p>", WRONG_KEY)
-    app = launch()
+    app = launch(bus=bus)
     out = server.report(timeout=30)
     assert out == {"next": ACL.format("x"), "answered": False}
     lines = [line for line in app.stderr().splitlines() if line]
@@ -93,3 +93,79 @@ def test_malformed_posted_text_gives_a_console_error(server, launch):
     assert any("missing field `__QUARN_INVOKE_KEY__`" in text for text in errors), errors
     assert any("duplicate field `cmd`" in text for text in errors), errors
     assert all(" at line " in text and " column " in text for text in errors), errors
+
+
+# Calls that a page can make with odd but legal arguments. Every one must settle, and with the same answer on both
+# transports where the protocol lets it: the native side answers what it can read, and where it could not name the
+# callbacks (a message it cannot read), the page side rejects before sending.
+SETTLE = r"""
+const I = window.__QUARN_INTERNALS__;
+const nest = (depth, leaf) => { let v = leaf; for (let i = 1; i < depth; i++) v = leaf === 'a' ? [v] : { a: v }; return v; };
+const cyclic = {}; cyclic.self = cyclic;
+const calls = {
+  headers_null: () => I.invoke('x', {}, { headers: null }),
+  headers_pairs: () => I.invoke('x', {}, { headers: [['A', 'b']] }),
+  headers_object: () => I.invoke('x', {}, { headers: new Headers({ a: 'b' }) }),
+  header_bad_name: () => I.invoke('x', {}, { headers: { 'bad name': 'x' } }),
+  header_control_character: () => I.invoke('x', {}, { headers: { a: 'x\u0001y' } }),
+  header_above_latin1: () => I.invoke('x', {}, { headers: { a: '\u0100' } }),
+  object_128_deep: () => I.invoke('x', nest(128, {})),
+  object_129_deep: () => I.invoke('x', nest(129, {})),
+  object_129_deep_after_text: () => I.invoke('x', { t: 'ç😀', d: nest(128, {}) }),
+  lone_surrogate_in_payload: () => I.invoke('x', { a: '\ud800' }),
+  lone_low_surrogate_after_text: () => I.invoke('x', { t: 'ç😀 \udc00x' }),
+  lone_surrogate_before_escape: () => I.invoke('x', { a: '\ud800\n' }),
+  lone_surrogate_in_command: () => I.invoke('x\ud800'),
+  command_not_a_string: () => I.invoke({ toString: () => 'y' }),
+  payload_function: () => I.invoke('x', () => 1),
+  payload_bigint: () => I.invoke('x', 1n),
+  payload_cyclic: () => I.invoke('x', cyclic),
+  options_deep_member: () => I.invoke('x', {}, { other: nest(200, {}) }),
+  options_number: () => I.invoke('x', {}, 5),
+  channel_id_with_space: () => I.invoke('plugin:__QUARN_CHANNEL__|fetch', null, { headers: { 'Quarn-Channel-Id': ' 5' } }),
+  channel_id_with_tabs: () => I.invoke('plugin:__QUARN_CHANNEL__|fetch', null, { headers: [['quarn-channel-id', '\t5\t']] }),
+  array_129_deep: () => I.invoke('x', [nest(129, 'a')]),
+};
+const settle = (call) => Promise.race([
+  Promise.resolve().then(call).then((ok) => ({ ok }), (error) => ({ error: String(error) })),
+  new Promise((resolve) => setTimeout(() => resolve('pending'), 5000)),
+]);
+(async () => {
+  const out = {};
+  for (const [name, call] of Object.entries(calls)) out[name] = await settle(call);
+  report(out);
+})();
+"""
+
+
+@pytest.mark.parametrize("transport", ["custom-scheme", "message"])
+def test_every_odd_call_settles_alike_on_both_transports(server, launch, bus, transport):
+    headers = BLOCK_CUSTOM_SCHEME if transport == "message" else None
+    server.page("/", "<p>settle</p>", SETTLE, headers=headers)
+    launch(bus=bus)
+    out = server.report(timeout=60)
+    surrogate = "syntax error while parsing value - invalid string: surrogate "
+    expected = {name: {"error": ACL.format("x")} for name in out}
+    expected.update({
+        "header_bad_name": {"error": "TypeError: Invalid header name: 'bad name'"},
+        "header_above_latin1": {"error": "TypeError: Type error"},
+        "object_129_deep": {"error": "recursion limit exceeded at line 1 column 641"},
+        "object_129_deep_after_text": {"error": "recursion limit exceeded at line 1 column 654"},
+        "lone_surrogate_in_payload": {"error": surrogate + "U+D800..U+DBFF must be followed by U+DC00..U+DFFF; "
+                                      "last read: '\"\\ud800\"' at line 1 column 13"},
+        "lone_low_surrogate_after_text": {"error": surrogate + "U+DC00..U+DFFF must follow U+D800..U+DBFF; "
+                                          "last read: '\"ç😀 \\udc00' at line 1 column 19"},
+        "lone_surrogate_before_escape": {"error": surrogate + "U+D800..U+DBFF must be followed by U+DC00..U+DFFF; "
+                                         "last read: '\"\\ud800\\n' at line 1 column 14"},
+        "lone_surrogate_in_command": {"error": "URIError: String contained an illegal UTF-16 sequence."},
+        "command_not_a_string": {"error": ACL.format("y")},
+        "payload_bigint": {"error": "TypeError: JSON.stringify cannot serialize BigInt."},
+        "payload_cyclic": {"error": "TypeError: JSON.stringify cannot serialize cyclic structures."},
+        "channel_id_with_space": {"error": "data not found"},
+        "channel_id_with_tabs": {"error": "data not found"},
+    })
+    # The one difference the protocol makes: an array goes to the custom scheme as raw bytes, which have no depth,
+    # and to the message transport as JSON.
+    if transport == "message":
+        expected["array_129_deep"] = {"error": "recursion limit exceeded at line 1 column 129"}
+    assert out == expected

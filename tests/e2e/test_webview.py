@@ -3,6 +3,8 @@ import os
 import stat
 import time
 
+import pytest
+
 import harness
 
 STORE_PAGE = """
@@ -37,6 +39,25 @@ def test_local_storage_and_cookies_survive_a_restart(server, launch, home):
     # Session cookies of the till live here: the program makes the directory private.
     assert stat.S_IMODE(os.stat(store).st_mode) == 0o700
     assert launch_and_close(launch, server) == {"stored": "caixa-7", "cookie": "session=abc123"}
+
+
+@pytest.mark.parametrize("jar", ["none", "0644"])
+def test_a_store_made_open_is_private_after_start_and_stays_so(server, launch, home, jar):
+    # Made earlier by hand, an installer or a backup: readable by every local user, as is its jar when there is one.
+    store = os.path.join(home, ".local", "share", "com.brenvo.desktop")
+    cookies = os.path.join(store, "cookies")
+    os.makedirs(store)
+    os.chmod(store, 0o755)
+    if jar != "none":
+        with open(cookies, "w") as f:
+            f.write("# Netscape HTTP Cookie File\n")
+        os.chmod(cookies, int(jar, 8))
+    server.page("/", "<p>store</p>", STORE_PAGE)
+    launch_and_close(launch, server)
+    # The engine rewrote the jar with the new cookie, and kept its mode.
+    assert "session" in open(cookies).read()
+    assert stat.S_IMODE(os.stat(store).st_mode) == 0o700
+    assert stat.S_IMODE(os.stat(cookies).st_mode) == 0o600
 
 
 def test_an_absolute_xdg_data_home_holds_the_store_and_a_relative_one_is_ignored(server, launch, home, tmp_path):

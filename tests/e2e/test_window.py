@@ -161,7 +161,7 @@ def test_start_up_goes_on_without_a_usable_portal(server, launch, bus, situation
         app = launch(bus=None if situation == "no-bus" else bus)
         app.window()
         assert server.report() == {"dark": False}
-        assert app.stderr() == ""
+        assert harness.without_engine_bus_warnings(app.stderr()) == ""
     finally:
         if portal:
             portal.stop()

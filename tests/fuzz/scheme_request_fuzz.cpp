@@ -38,7 +38,7 @@ bridge::SchemeRequest requestFrom(std::string_view text)
             value.remove_prefix(1);
         request.headers.push_back({ std::string(name), std::string(value) });
     }
-    request.body.assign(text.begin(), text.end());
+    request.readBody = bridge::bodyOf({ text.begin(), text.end() });
     return request;
 }
 
@@ -47,7 +47,14 @@ bridge::SchemeRequest requestFrom(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     bridge::SchemeRequest request = requestFrom(std::string_view(reinterpret_cast<const char*>(data), size));
-    auto parsed = bridge::parseSchemeRequest(request);
+    // Half the inputs bring the key the check wants: both the drop and the body's parse are reached.
+    auto parsed = bridge::parseSchemeRequest(request, [&](std::string_view key) { return key.size() % 2 == 0; });
+    if (std::holds_alternative<bridge::DroppedRequest>(parsed)) {
+        const std::string* key = bridge::findHeader(request.headers, "Quarn-Invoke-Key");
+        if (!key || key->size() % 2 == 0)
+            std::abort();
+        return 0;
+    }
     if (auto* error = std::get_if<bridge::ProtocolError>(&parsed)) {
         if (error->message.empty())
             std::abort();

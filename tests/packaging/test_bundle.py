@@ -212,7 +212,8 @@ def test_debian_package_contents_and_dependencies():
     info = subprocess.run(["dpkg-deb", "-I", DEB], check=True, capture_output=True, text=True).stdout
     assert "Depends:" in info
     depends = {item.split()[0] for item in field("Depends").split(", ")}
-    assert {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libglib2.0-0", "glib-networking"} <= depends
+    assert {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libglib2.0-0", "glib-networking", "bubblewrap",
+            "xdg-dbus-proxy"} <= depends
 
 
 def test_debian_package_data_validates():

@@ -4,6 +4,7 @@
 #include "bridge/js_value.h"
 #include "bridge/template.h"
 #include "bridge_scripts.h"
+#include "shell/view_scripts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -94,28 +95,44 @@ TEST(BridgeGlobals, FreezePrototypeOnlyWhenTheSettingIsOn)
     EXPECT_EQ(on.json("typeof window.__QUARN_INTERNALS__.invoke"), "\"function\"");
 }
 
+// Each script as it was before the run-once guard was put around it.
+std::string unguarded(const std::string& script)
+{
+    const std::string_view guard = bridge::scripts::once_per_realm;
+    const auto hole = guard.find("__RAW_script__");
+    const std::string_view before = guard.substr(0, hole);
+    const std::string_view after = guard.substr(hole + std::string_view("__RAW_script__").size());
+    EXPECT_TRUE(script.starts_with(before) && script.ends_with(after)) << script.substr(0, 80);
+    return script.substr(before.size(), script.size() - before.size() - after.size());
+}
+
 TEST(BridgeGlobals, ScriptsComeInInjectionOrderWithEveryPlaceholderFilled)
 {
     auto scripts = mainWindowScripts();
-    // base, IPC, metadata, bundle, then path, event and window plugin scripts; no zoom script for the main window.
-    ASSERT_EQ(scripts.size(), 7u);
-    EXPECT_EQ(scripts[0].source, bridge::scripts::base);
-    EXPECT_EQ(scripts[1].source, bridge::fillIpcScript(kTestKey));
-    EXPECT_NE(scripts[2].source.find("'metadata'"), std::string::npos);
-    EXPECT_EQ(scripts[3].source.rfind("(function () {", 0), 0u);
-    EXPECT_NE(scripts[4].source.find("plugins.path"), std::string::npos);
-    EXPECT_NE(scripts[5].source.find("__QUARN_EVENT_PLUGIN_INTERNALS__"), std::string::npos);
-    EXPECT_NE(scripts[6].source.find("data-quarn-drag-region"), std::string::npos);
+    // base, IPC, metadata, bundle, then path, event and window plugin scripts, and the ready script that defines
+    // isQuarn; no zoom script for the main window.
+    ASSERT_EQ(scripts.size(), 8u);
+    std::vector<std::string> inner;
+    for (const auto& script : scripts)
+        inner.push_back(unguarded(script.source));
+    EXPECT_EQ(inner[0], bridge::scripts::base);
+    EXPECT_EQ(inner[1], bridge::fillIpcScript(kTestKey));
+    EXPECT_NE(inner[2].find("'metadata'"), std::string::npos);
+    EXPECT_EQ(inner[3].rfind("(function () {", 0), 0u);
+    EXPECT_NE(inner[4].find("plugins.path"), std::string::npos);
+    EXPECT_NE(inner[5].find("__QUARN_EVENT_PLUGIN_INTERNALS__"), std::string::npos);
+    EXPECT_NE(inner[6].find("data-quarn-drag-region"), std::string::npos);
+    EXPECT_EQ(inner[7], bridge::scripts::ready);
     for (std::size_t i = 4; i < 7; ++i) {
-        EXPECT_EQ(scripts[i].source.rfind("(function () { ", 0), 0u);
-        EXPECT_TRUE(scripts[i].source.ends_with(" })();"));
+        EXPECT_EQ(inner[i].rfind("(function () { ", 0), 0u);
+        EXPECT_TRUE(inner[i].ends_with(" })();"));
     }
     for (const auto& script : scripts) {
         EXPECT_EQ(script.source.find("__TEMPLATE_"), std::string::npos) << script.source.substr(0, 80);
         EXPECT_EQ(script.source.find("__RAW_"), std::string::npos) << script.source.substr(0, 80);
     }
     // The bundle's pieces: pattern, dispatcher, core, event initialization.
-    const std::string& bundle = scripts[3].source;
+    const std::string& bundle = inner[3];
     auto pattern = bundle.find("'__QUARN_PATTERN__'");
     auto dispatcher = bundle.find("'ipc'");
     auto core = bundle.find("'invoke'");
@@ -128,8 +145,56 @@ TEST(BridgeGlobals, ScriptsComeInInjectionOrderWithEveryPlaceholderFilled)
     config::WindowConfig zooming = config::mainWindowConfig();
     zooming.zoomHotkeysEnabled = true;
     auto withZoom = mainWindowScripts(kTestKey, config::buildAppConfig(), zooming);
-    ASSERT_EQ(withZoom.size(), 8u);
-    EXPECT_NE(withZoom.back().source.find("set_webview_zoom"), std::string::npos);
+    ASSERT_EQ(withZoom.size(), 9u);
+    EXPECT_NE(withZoom[7].source.find("set_webview_zoom"), std::string::npos);
+    EXPECT_EQ(unguarded(withZoom.back().source), bridge::scripts::ready);
+}
+
+// Puts a recorder in place of every built-in the bridge scripts use, as a hostile page would before it calls
+// document.open(): window.seen collects the name of each one called.
+constexpr std::string_view kReplaceBuiltIns = R"js((() => {
+  const apply = Reflect.apply;
+  const seen = [];
+  Object.defineProperty(window, 'seen', { value: seen });
+  const spy = (owner, name) => {
+    const real = owner[name];
+    owner[name] = function (...args) {
+      seen[seen.length] = name;
+      return new.target ? Reflect.construct(real, args, new.target) : apply(real, this, args);
+    };
+  };
+  for (const name of ['parse', 'stringify']) spy(JSON, name);
+  for (const name of ['defineProperty', 'freeze', 'getOwnPropertyDescriptor', 'getPrototypeOf', 'hasOwn', 'fromEntries', 'keys'])
+    spy(Object, name);
+  for (const name of ['bind', 'call', 'apply']) spy(Function.prototype, name);
+  for (const name of ['isArray', 'from']) spy(Array, name);
+  for (const name of ['then', 'catch']) spy(Promise.prototype, name);
+  for (const name of ['slice', 'indexOf']) spy(String.prototype, name);
+  for (const name of ['fetch', 'Headers', 'Map', 'Set', 'Promise', 'encodeURIComponent', 'setInterval', 'addEventListener'])
+    spy(window, name);
+  spy(ArrayBuffer, 'isView');
+  spy(window.document, 'addEventListener');
+  spy(window.crypto, 'getRandomValues');
+  spy(window.UserMessageHandler.prototype, 'postMessage');
+})())js";
+
+TEST(BridgeGlobals, ASecondRunInARealmWithTheBridgeCallsNoBuiltIn)
+{
+    config::WindowConfig zooming = config::mainWindowConfig();
+    zooming.zoomHotkeysEnabled = true;
+    const auto scripts = mainWindowScripts(kTestKey, config::buildAppConfig(), zooming);
+    JsPage page;
+    page.load(scripts);
+    page.run(kReplaceBuiltIns);
+    // What the engine does on document.open(): every document-start script again, in order, in the same realm.
+    page.run(shell::kTransportScript);
+    page.load(scripts);
+    EXPECT_EQ(page.json("window.seen"), "[]");
+
+    // The bridge of the first run still works, on the built-ins it found then.
+    page.run("window.__QUARN_INTERNALS__.invoke('x', { a: 1 })");
+    EXPECT_EQ(page.json("window.__test.fetches.length"), "1");
+    EXPECT_EQ(page.json("window.__test.fetches[0].init.headers['Quarn-Invoke-Key']"), "\"" + std::string(kTestKey) + "\"");
 }
 
 TEST(BridgeGlobals, FilledIpcScriptHoldsTheKeyOnceAndNoPlaceholder)
@@ -137,9 +202,10 @@ TEST(BridgeGlobals, FilledIpcScriptHoldsTheKeyOnceAndNoPlaceholder)
     std::string script = bridge::fillIpcScript(kTestKey);
     EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos);
     EXPECT_EQ(script.find("__RAW_"), std::string::npos);
-    auto at = script.find(kTestKey);
+    // As a plain literal: a page's replacement of JSON.parse never sees it.
+    auto at = script.find("'" + std::string(kTestKey) + "'");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(script.find(kTestKey, at + 1), std::string::npos);
+    EXPECT_EQ(script.find(kTestKey, at + 2), std::string::npos);
     EXPECT_NE(script.find(bridge::jsValue("linux")), std::string::npos);
     EXPECT_NE(script.find(bridge::jsValue("plugin:__QUARN_CHANNEL__|fetch")), std::string::npos);
 }

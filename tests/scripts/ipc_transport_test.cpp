@@ -94,7 +94,7 @@ TEST(MessageTransport, AFailedRequestWarnsAndSendsTheSameCallByMessageForTheRest
         R"([["warn","IPC custom protocol failed, Quarn will now use the postMessage interface instead","TypeError: Load failed"]])");
     auto message = json::parse(page->json(kLastMessage));
     EXPECT_EQ(message, json({ { "cmd", "plugin:app|version" }, { "callback", 1000 }, { "error", 1001 },
-                           { "options", { { "headers", { { "X-A", "b" } } }, { "customProtocolIpcBlocked", true } } },
+                           { "options", { { "headers", { { "x-a", "b" } } }, { "customProtocolIpcBlocked", true } } },
                            { "payload", { { "n", 1 } } }, { "__QUARN_INVOKE_KEY__", kTestKey } }));
 
     // The native side answers by evaluating a callback script.
@@ -124,23 +124,30 @@ TEST(MessageTransport, AnUnreadableBodyFallsBackTooButTheStatusIsNeverLookedAt)
     EXPECT_EQ(page->json("window.__test.log[0][1]"), "\"IPC custom protocol failed, Quarn will now use the postMessage interface instead\"");
 }
 
-TEST(MessageTransport, APayloadThatFailsToEncodeOnTheWayBackRejectsTheCall)
+TEST(MessageTransport, WhatTheNativeSideCouldNotReadIsRejectedBeforeSending)
 {
-    // A BigInt in the options is not sent on the custom scheme, but the message transport encodes them.
+    // A payload nested deeper than the native reader goes is answered with its message on the custom scheme; a
+    // message holding it could not be read at all, so the page rejects with the same message before sending.
     auto page = bridgedPage();
     page->run(R"js(
+      const nest = (depth) => { let v = {}; for (let i = 1; i < depth; i++) v = { a: v }; return v; };
       window.outcome = [];
-      window.__QUARN_INTERNALS__.invoke('c', {}, { extra: 1n }).catch((e) => window.outcome.push(e instanceof TypeError));
+      window.__QUARN_INTERNALS__.invoke('c', nest(129)).catch((e) => window.outcome.push(e));
       window.__test.failFetch(0);
     )js");
     // Answers arrive after the script that made the calls has finished, as in a page.
     page->run(R"js(
-      window.__QUARN_INTERNALS__.invoke('d', {}, { extra: 2n }).catch((e) => window.outcome.push(e instanceof TypeError));
-      window.__QUARN_INTERNALS__.invoke('e', [1, 2]);
+      window.__QUARN_INTERNALS__.invoke('d', { s: '\ud800' }).catch((e) => window.outcome.push(e));
+      window.__QUARN_INTERNALS__.invoke('e', [1, 2], { extra: 1n, headers: [['A', 'b']] });
     )js");
-    EXPECT_EQ(page->json("window.outcome"), "[true,true]");
-    EXPECT_EQ(page->json("window.__test.messages.length"), "1");
-    EXPECT_EQ(page->json("JSON.parse(window.__test.messages[0]).payload"), "[1,2]");
+    EXPECT_EQ(page->json("window.outcome"), R"(["recursion limit exceeded at line 1 column 641",)"
+                                             R"("syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be )"
+                                             R"(followed by U+DC00..U+DFFF; last read: '\"\\ud800\"' at line 1 column 13"])");
+    // Only what the native side reads goes out: headers as fetch has them, and no other option.
+    ASSERT_EQ(page->json("window.__test.messages.length"), "1");
+    auto message = json::parse(page->json(kLastMessage));
+    EXPECT_EQ(message["payload"], json({ 1, 2 }));
+    EXPECT_EQ(message["options"], json({ { "headers", { { "a", "b" } } }, { "customProtocolIpcBlocked", true } }));
 }
 
 TEST(MessageEncoder, RawPayloadsGoOutAsTheyAreAndTheRestAsJson)

@@ -15,6 +15,7 @@
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
 #include "config/app_config.h"
+#include "shell/view_scripts.h"
 
 namespace scripts_test {
 
@@ -97,9 +98,6 @@ globalThis.window = globalThis;
 })();
 )js";
 
-// The web view's own transport script, ahead of the bridge scripts.
-inline constexpr std::string_view kTransportScript = "Object.defineProperty(window, 'ipc', { value: Object.freeze({ postMessage: function(x) { "
-                                                     "window.webkit.messageHandlers['ipc'].postMessage(x) } }) })";
 
 inline constexpr std::string_view kTestKey = "0aZ.-:+=^!/*?&<>()[]";
 
@@ -113,7 +111,7 @@ public:
         : m_context(jsc_context_new(), g_object_unref)
     {
         run(kFakeWindow);
-        run(kTransportScript);
+        run(shell::kTransportScript);
     }
 
     /// Evaluates code; an exception fails the test. Returns the value's JSON text ("undefined" when it has none).

@@ -32,8 +32,26 @@ SchemeRequest goodRequest()
         { "Quarn-Callback", "12" },
         { "Quarn-Error", "13" },
     };
-    request.body = bytes(R"({"title":"x"})");
+    request.readBody = bridge::bodyOf(bytes(R"({"title":"x"})"));
     return request;
+}
+
+// The key check of a program whose key is "key"; counts the calls.
+struct KeyCheck {
+    int calls = 0;
+    bridge::InvokeKeyCheck check()
+    {
+        return [this](std::string_view key) {
+            ++calls;
+            return key == "key";
+        };
+    }
+};
+
+std::variant<InvokeRequest, ProtocolError, bridge::DroppedRequest> parse(const SchemeRequest& request)
+{
+    KeyCheck keys;
+    return bridge::parseSchemeRequest(request, keys.check());
 }
 
 void setHeader(SchemeRequest& request, std::string_view name, std::optional<std::string> value)
@@ -45,17 +63,17 @@ void setHeader(SchemeRequest& request, std::string_view name, std::optional<std:
 
 std::string errorOf(const SchemeRequest& request)
 {
-    auto parsed = bridge::parseSchemeRequest(request);
+    auto parsed = parse(request);
     if (auto* error = std::get_if<ProtocolError>(&parsed))
         return error->message;
-    return "(parsed)";
+    return std::holds_alternative<bridge::DroppedRequest>(parsed) ? "(dropped)" : "(parsed)";
 }
 
 TEST(SchemeRequest, ParsesEveryPartOfAGoodRequest)
 {
     auto request = goodRequest();
     request.uri += "?ignored=1";
-    auto parsed = bridge::parseSchemeRequest(request);
+    auto parsed = parse(request);
     ASSERT_TRUE(std::holds_alternative<InvokeRequest>(parsed)) << errorOf(request);
     const auto& invoke = std::get<InvokeRequest>(parsed);
     EXPECT_EQ(invoke.command, "plugin:window|set_title");
@@ -115,7 +133,7 @@ TEST(SchemeRequest, NumbersAcceptAPlusSign)
     auto request = goodRequest();
     setHeader(request, "Quarn-Callback", "+7");
     setHeader(request, "Quarn-Error", "4294967295");
-    auto parsed = bridge::parseSchemeRequest(request);
+    auto parsed = parse(request);
     ASSERT_TRUE(std::holds_alternative<InvokeRequest>(parsed));
     EXPECT_EQ(std::get<InvokeRequest>(parsed).callback, 7u);
     EXPECT_EQ(std::get<InvokeRequest>(parsed).error, 4294967295u);
@@ -124,8 +142,8 @@ TEST(SchemeRequest, NumbersAcceptAPlusSign)
 TEST(SchemeRequest, BodyFollowsTheContentType)
 {
     auto empty = goodRequest();
-    empty.body.clear();
-    auto parsed = bridge::parseSchemeRequest(empty);
+    empty.readBody = nullptr;
+    auto parsed = parse(empty);
     ASSERT_TRUE(std::holds_alternative<InvokeRequest>(parsed));
     EXPECT_EQ(std::get<nlohmann::json>(std::get<InvokeRequest>(parsed).body), nlohmann::json::object());
 
@@ -133,17 +151,64 @@ TEST(SchemeRequest, BodyFollowsTheContentType)
     for (std::optional<std::string> type : { std::optional<std::string>(), std::optional<std::string>("application/json\x01") }) {
         auto raw = goodRequest();
         setHeader(raw, "Content-Type", type);
-        raw.body = { 0, 255, 7 };
-        auto rawParsed = bridge::parseSchemeRequest(raw);
+        raw.readBody = bridge::bodyOf({ 0, 255, 7 });
+        auto rawParsed = parse(raw);
         ASSERT_TRUE(std::holds_alternative<InvokeRequest>(rawParsed));
-        EXPECT_EQ(std::get<bridge::RawBytes>(std::get<InvokeRequest>(rawParsed).body), raw.body);
+        EXPECT_EQ(std::get<bridge::RawBytes>(std::get<InvokeRequest>(rawParsed).body), (bridge::RawBytes { 0, 255, 7 }));
     }
 
     auto broken = goodRequest();
-    broken.body = bytes("{\"a\":\n  tru}");
+    broken.readBody = bridge::bodyOf(bytes("{\"a\":\n  tru}"));
     std::string message = errorOf(broken);
     EXPECT_TRUE(message.ends_with(" at line 2 column 6")) << message;
     EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+}
+
+// The engine can crash reading a body (blob references), so no request reaches the body read without the key; the
+// header checks keep their texts and their order whatever key the request brings.
+TEST(SchemeRequest, TheBodyIsReadOnlyWithTheRightKey)
+{
+    struct Case {
+        const char* what;
+        std::string_view header;
+        std::optional<std::string> value;
+        std::string expected;
+        bool readsBody;
+    };
+    const Case cases[] = {
+        { "right key", "Quarn-Invoke-Key", "key", "(parsed)", true },
+        { "wrong key", "Quarn-Invoke-Key", "not-the-key", "(dropped)", false },
+        { "wrong key, JSON body", "Content-Type", "application/json", "(dropped)", false },
+        { "wrong key, raw body", "Content-Type", std::nullopt, "(dropped)", false },
+        { "wrong key, unknown type", "Content-Type", "text/plain", "content type text/plain is not implemented", false },
+        { "wrong key, no callback", "Quarn-Callback", std::nullopt, "missing Quarn-Callback header", false },
+        { "wrong key, bad origin", "Origin", "null", "Origin header is not a valid URL", false },
+        { "no key", "Quarn-Invoke-Key", std::nullopt, "missing Quarn-Invoke-Key header", false },
+    };
+    for (const Case& c : cases) {
+        auto request = goodRequest();
+        if (c.header != "Quarn-Invoke-Key")
+            setHeader(request, "Quarn-Invoke-Key", "not-the-key");
+        setHeader(request, c.header, c.value);
+        int reads = 0;
+        // A body that would fail to parse: only a request that reads it can be answered with its error.
+        request.readBody = [&reads] {
+            ++reads;
+            return bytes("{\"a\":");
+        };
+        std::string outcome = errorOf(request);
+        if (c.readsBody)
+            EXPECT_TRUE(outcome.ends_with(" at line 1 column 6")) << c.what << ": " << outcome;
+        else
+            EXPECT_EQ(outcome, c.expected) << c.what;
+        EXPECT_EQ(reads, c.readsBody ? 1 : 0) << c.what;
+    }
+
+    KeyCheck keys;
+    auto request = goodRequest();
+    setHeader(request, "Quarn-Callback", "x");
+    bridge::parseSchemeRequest(request, keys.check());
+    EXPECT_EQ(keys.calls, 0) << "a request that fails on its headers is not checked (nor logged) for its key";
 }
 
 TEST(SchemeRequest, CommandIsThePercentDecodedPath)
@@ -335,9 +400,10 @@ TEST(SchemeRequest, DamagedJsonBodiesFailAsValues)
     for (std::size_t at = 0; at < body.size(); ++at) {
         for (char replacement : { '"', '{', ']', ',', '\\', 'u', '\xff' }) {
             auto request = goodRequest();
-            request.body = bytes(body);
-            request.body[at] = static_cast<std::uint8_t>(replacement);
-            auto parsed = bridge::parseSchemeRequest(request);
+            auto damaged = bytes(body);
+            damaged[at] = static_cast<std::uint8_t>(replacement);
+            request.readBody = bridge::bodyOf(std::move(damaged));
+            auto parsed = parse(request);
             if (auto* error = std::get_if<ProtocolError>(&parsed)) {
                 ASSERT_NE(error->message.find(" at line "), std::string::npos) << error->message;
             }

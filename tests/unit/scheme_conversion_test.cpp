@@ -59,11 +59,13 @@ TEST(SchemeRequest, RefusedOnlyWhenItCouldMisleadTheHandler)
         { "GET", "quarn://localhost", { { "X", std::string("a\0b", 3) } }, false },
     };
     for (const Case& c : cases) {
-        auto request = shell::buildSchemeRequest(c.method, c.uri, c.headers, { 1, 2, 3 });
+        auto request = shell::buildSchemeRequest(c.method, c.uri, c.headers);
         EXPECT_EQ(request.has_value(), c.isBuilt) << c.method << " " << c.uri;
         // Nothing is dropped or reordered on the way: duplicates and the arrival order are the handler's to judge.
+        // The body is not read here: the handler asks for it once it has admitted the request.
         if (request) {
             EXPECT_EQ(request->headers, c.headers);
+            EXPECT_FALSE(request->readBody);
         }
     }
 }

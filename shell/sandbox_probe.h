@@ -1,0 +1,42 @@
+#pragma once
+// Whether the engine's web-process sandbox can start on this machine.
+//
+// The engine starts every web process under bubblewrap, in new mount, PID, network and UTS namespaces (and a new
+// user namespace when it does not run as root), with the D-Bus proxy beside it. Where the kernel refuses those
+// namespaces (containers without user namespaces, a chroot) the engine cannot start a web process at all and the
+// program dies. The same happens when a directory of the user's that the engine binds in (data, configuration, cache,
+// runtime, home) lies below something that is not a directory. So one run of bubblewrap, asking for the same
+// namespaces and mounts, decides at start-up.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace shell {
+
+/// The programs the engine runs, at the paths compiled into it.
+inline constexpr std::string_view kBubblewrap = "/usr/bin/bwrap";
+inline constexpr std::string_view kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+
+class SandboxProbe {
+public:
+    /// Starts the run in the background; it takes a few milliseconds, while the program starts. `userDirectories`
+    /// are the user's base directories, below which the engine binds paths when they exist.
+    explicit SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap = std::string(kBubblewrap),
+        std::string dbusProxy = std::string(kDbusProxy));
+    ~SandboxProbe();
+    SandboxProbe(const SandboxProbe&) = delete;
+    SandboxProbe& operator=(const SandboxProbe&) = delete;
+
+    /// Waits for the run the first time. nullopt when the sandbox can start; otherwise why not, in one line.
+    const std::optional<std::string>& result();
+
+private:
+    pid_t m_pid = -1;
+    int m_errors = -1; // the run's standard error
+    std::optional<std::optional<std::string>> m_result;
+};
+
+} // namespace shell
