@@ -4,6 +4,7 @@
 #include "shell/asset_scheme.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
+#include "shell/printing.h"
 #include "shell/view_scripts.h"
 #include "shell/web_origin.h"
 #include "shell/window.h"
@@ -87,7 +88,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 {
     assert(isMainThread());
     // The data directory and its shared context.
-    m_context = WebContext::forView(contextOptions(definition, setup.identifier));
+    const WebContext::Options options = contextOptions(definition, setup.identifier);
+    m_context = WebContext::forView(options);
 
     // The view, with its own content manager.
     m_contentManager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -120,6 +122,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
     applySettings(view, definition);
     connectSignals(definition.dragDropEnabled);
+    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
     m_offlinePage = std::make_unique<OfflinePage>(view);
 
     // Into the window's content box.

@@ -20,6 +20,7 @@
 namespace shell {
 
 class OfflinePage;
+class Printing;
 class Window;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
@@ -80,6 +81,7 @@ private:
     std::shared_ptr<WebContext> m_context;
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
+    std::unique_ptr<Printing> m_printing; // gone before the view
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     std::vector<std::string> m_deferredScripts;

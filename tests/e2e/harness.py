@@ -351,7 +351,7 @@ class NetworkManager(StandIn):
 class App:
     """The real brenvo-desktop, with a HOME of its own."""
 
-    def __init__(self, display, home, bus=None, env=None, binary=None):
+    def __init__(self, display, home, bus=None, env=None, binary=None, cwd=None):
         self.home = home
         environment = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -373,7 +373,7 @@ class App:
         self.stderr_path = os.path.join(home, "stderr.log")
         self._stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([binary or BINARY], env=environment, stdout=subprocess.DEVNULL,
-                                        stderr=self._stderr, start_new_session=True)
+                                        stderr=self._stderr, start_new_session=True, cwd=cwd)
         self.display = display
         self._x = None
 
@@ -515,6 +515,53 @@ def find_window(d, title):
         except Exception:  # windows come and go while we walk the tree
             continue
     return None
+
+
+def process_windows(d, pid):
+    """The titles of the mapped top-level windows that the process with that id made."""
+    net_wm_pid = d.intern_atom("_NET_WM_PID")
+    titles = []
+    for window in d.screen().root.query_tree().children:
+        try:
+            prop = window.get_full_property(net_wm_pid, X.AnyPropertyType)
+            if prop is not None and prop.value[0] == pid and window.get_attributes().map_state == X.IsViewable:
+                titles.append(window_title(d, window))
+        except Exception:  # windows come and go while we look
+            continue
+    return titles
+
+
+class Accessibility:
+    """The program's widgets as the accessibility tree shows them (accessibility.py), on the test's session bus."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessibility.py")
+
+    def __init__(self, app, bus):
+        self.app = app
+        self.env = {**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus.address, "DISPLAY": app.display.name}
+
+    def find(self, role, name):
+        """The showing widgets of that role whose name contains name: dicts with name, x, y, width, height."""
+        out = subprocess.run([sys.executable, self.SCRIPT, str(self.app.process.pid), role, name], env=self.env,
+                             capture_output=True, text=True, timeout=60 * TIMEOUT_SCALE)
+        return [w for w in json.loads(out.stdout or "[]") if w["showing"]] if out.returncode == 0 else []
+
+    def wait(self, role, name, timeout=20):
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+        while True:
+            found = self.find(role, name)
+            if found:
+                return found[0]
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"no {role} named {name!r}")
+            time.sleep(0.2)
+
+    def click(self, role, name, timeout=20):
+        """A real click (XTest) in the middle of the widget."""
+        widget = self.wait(role, name, timeout)
+        xdotool(self.app.display, "mousemove", widget["x"] + widget["width"] // 2, widget["y"] + widget["height"] // 2,
+                "click", 1)
+        return widget
 
 
 def window_title(d, window):
