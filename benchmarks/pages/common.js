@@ -15,6 +15,8 @@ async function next() {
 function navigationTiming() {
     const entry = performance.getEntriesByType('navigation')[0];
     return entry ? {
+        requestStart: entry.requestStart,
+        responseStart: entry.responseStart,
         responseEnd: entry.responseEnd,
         domInteractive: entry.domInteractive,
         domContentLoaded: entry.domContentLoadedEventEnd,

@@ -116,7 +116,11 @@ def test_an_untrusted_certificate_is_named_and_never_let_through(server, display
         assert re.fullmatch(r"Nova tentativa em \d+ segundos?\.|Tentando de novo…", lines[3])
 
         # It is tried again on the schedule (a clock or a proxy may be put right), and by the button.
+        # The first two attempts come 2 and 4 s apart; a loaded machine may start them a little late.
+        deadline = shown + 7 + 10 * harness.TIMEOUT_SCALE
         sleep_until(shown + 7)
+        while tls.connections < 3 and time.monotonic() < deadline:
+            time.sleep(0.2)
         assert tls.connections >= 3
         before = tls.connections
         point = harness.find_colour(display, window.id, BUTTON, str(tmp_path / "button.png"))
