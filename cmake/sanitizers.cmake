@@ -2,7 +2,7 @@
 # ("address,undefined" for the memory build, "thread" for the race build). Empty: a normal build.
 #
 #   cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-#         -DBRENVO_SANITIZE=address,undefined -DBRENVO_APP_URL=http://127.0.0.1:47802/
+#         -DBRENVO_SANITIZE=address,undefined -DBRENVO_LOCAL_APP=ON
 #
 # Every target of the project is instrumented. Undefined behaviour in our code stops the program at the first
 # report (-fno-sanitize-recover), so a test sees it as a crash instead of a line that nobody reads.

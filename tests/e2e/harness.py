@@ -2,6 +2,7 @@
 
 Pages report what they observe by POSTing JSON to /__report on the server; tests wait for those reports.
 """
+import collections
 import contextlib
 import http.server
 import json
@@ -23,7 +24,8 @@ import urllib.parse
 from Xlib import X, display as xdisplay, protocol
 
 BINARY = os.environ.get("BRENVO_BINARY", "")
-APP_URL = os.environ.get("BRENVO_APP_URL", "http://127.0.0.1:47801/")
+# The test build's hosted URL, on the free port chosen when the build was configured (ctest passes it on).
+APP_URL = os.environ.get("BRENVO_APP_URL", "")
 TITLE = "Brenvo \u2014 Ponto de Venda"
 # Sanitizer builds run the program several times slower; they stretch every wait by this factor.
 TIMEOUT_SCALE = float(os.environ.get("BRENVO_TIMEOUT_SCALE", "1"))
@@ -158,6 +160,8 @@ class AppServer:
     connections included (a new AppServer on the same URL brings it back)."""
 
     def __init__(self, url=APP_URL, dropping=False):
+        if not url:
+            raise RuntimeError("BRENVO_APP_URL is not set: run the tests through ctest in a test build")
         parsed = urllib.parse.urlparse(url)
         self.url = url
         self.routes = {}
@@ -400,8 +404,56 @@ class App:
         protocols = d.intern_atom("WM_PROTOCOLS")
         delete = d.intern_atom("WM_DELETE_WINDOW")
         event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=X.NoEventMask)
+        # The window may be gone already when the program is on its way out.
+        window.send_event(event, event_mask=X.NoEventMask, onerror=lambda *_: None)
         d.flush()
+
+    def close(self, window, timeout=20):
+        """Closes the window as the close button does and returns the exit status.
+
+        Without a window manager, GTK sometimes lets the first request pass unanswered on a loaded machine; the
+        request is therefore repeated, once a second, until the process ends. A program that never ends fails the
+        test with its state."""
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+        requests = 0
+        while True:
+            self.request_close(window)
+            requests += 1
+            try:
+                return self.process.wait(1)
+            except subprocess.TimeoutExpired:
+                if time.monotonic() >= deadline:
+                    break
+        raise AssertionError(f"the program did not end after {requests} close requests in {timeout * TIMEOUT_SCALE:.0f} s\n"
+                             + self.state())
+
+    def state(self):
+        """What the program is doing, for a failure message: its threads, its window and its standard error."""
+        lines = [f"process {self.process.pid}: " + ("running" if self.process.poll() is None
+                                                    else f"exited with {self.process.returncode}")]
+        # Threads by name, state and the kernel function they wait in (the main thread is the one named like the
+        # program); the many threads of one kind (llvmpipe-0 ... llvmpipe-14) make one line.
+        threads = collections.Counter()
+        task_dir = f"/proc/{self.process.pid}/task"
+        with contextlib.suppress(OSError):
+            for task in os.listdir(task_dir):
+                with contextlib.suppress(OSError):
+                    with open(f"{task_dir}/{task}/stat") as f:
+                        stat = f.read()
+                    with open(f"{task_dir}/{task}/wchan") as f:
+                        wchan = f.read().strip() or "-"
+                    name = stat.split("(", 1)[1].rsplit(")", 1)[0].rstrip("0123456789")
+                    state = stat.rsplit(")", 1)[1].split()[0]
+                    threads[(task == str(self.process.pid), name, state, wchan)] += 1
+        for (main, name, state, wchan), count in sorted(threads.items(), reverse=True):
+            which = "main thread" if main else f"{count} thread{'s' if count > 1 else ''}"
+            lines.append(f"  {which} {name!r}: state {state}, waiting in {wchan}")
+        if self.display:
+            with contextlib.suppress(Exception):
+                found = find_window(self.x(), TITLE)
+                lines.append("window: " + ("still mapped" if found is not None else "not mapped"))
+        lines.append("standard error:\n" + (self.stderr() or "(empty)"))
+        return "\n".join(lines)
 
     def wait(self, timeout=20):
         return self.process.wait(timeout * TIMEOUT_SCALE)

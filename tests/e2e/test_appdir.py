@@ -124,5 +124,4 @@ def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch,
     assert os.path.isfile(os.path.join(home, ".cache", "com.brenvo.desktop", "gstreamer-1.0-registry.x86_64.bin"))
     assert not os.path.exists(os.path.join(home, ".cache", "gstreamer-1.0"))
 
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0

@@ -151,8 +151,7 @@ def test_a_page_reaches_a_host_that_only_the_proxy_knows(server, launch, home, p
         assert ("CONNECT", f"{SHOP_HOST}:443") in proxy.requests
         # The hosted app's own address is excluded from the proxy (no_proxy, GNOME's ignored hosts).
         assert all(SHOP_HOST in target for _, target in proxy.requests), proxy.requests
-        app.request_close(window)
-        assert app.wait(20) == 0
+        assert app.close(window) == 0
     finally:
         if bus:
             bus.stop()

@@ -99,8 +99,7 @@ def test_theme_panel_follows_the_desktop_while_open(server, launch, bus):
 def test_run_counter_survives_a_restart(server, launch, home):
     app, window = start(server, launch)
     on_page(server, "inicio", aberturas="1")
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
     second = launch(home=home)
     second.window()
     on_page(server, "inicio", aberturas="2")

@@ -44,8 +44,7 @@ def test_killed_web_process_leaves_the_window_up_and_the_page_comes_back(server,
     assert app.process.poll() is None
     assert harness.find_window(app.x(), harness.TITLE) is not None
     assert harness.web_processes(app.process.pid) not in ([], [web])
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
 
 
 def test_a_web_process_that_keeps_dying_is_not_reloaded_forever(server, launch):
@@ -125,8 +124,7 @@ def test_losing_the_session_bus_leaves_the_program_running(server, launch, bus):
     answer = server.report(match=lambda value: value.get("call", 0) > last)
     assert answer["bridge"] == REFUSED
     # The window still takes requests: the close button ends the program normally.
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
 
 
 @pytest.mark.parametrize("situation", ["no-bus", "bus-without-portal"])

@@ -191,7 +191,6 @@ def test_closing_the_window_while_an_attempt_is_due_ends_the_program_cleanly(dis
         wait_for_offline_page(app, window, tmp_path)
         network.set(harness.NetworkManager.DISCONNECTED)
         # The pending attempt and the network watch go with the view: nothing fires into a view that is gone.
-        app.request_close(window)
-        assert app.wait() == 0
+        assert app.close(window) == 0
     finally:
         network.stop()

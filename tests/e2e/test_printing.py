@@ -189,8 +189,7 @@ def test_ctrl_shift_p_brings_the_dialog_back_and_sim_holds_after_a_restart(displ
     wait_for_pdf(pdf)
     assert harness.process_windows(app.x(), app.process.pid) == [harness.TITLE]
     # A clean end: under the sanitizers, nothing of the printing state is left over at exit.
-    app.request_close(window)
-    assert app.wait() == 0
+    assert app.close(window) == 0
 
 
 def silent_print_to_dialog(display, server, launch, home, bus, printer, pdf):
@@ -220,8 +219,7 @@ def test_a_printer_that_is_gone_brings_the_dialog_back_with_the_reason(display, 
     wait_for_pdf(pdf)
     time.sleep(1)
     assert a11y.find("push button", "Sim") == []
-    a11y.app.request_close(window)
-    assert a11y.app.wait() == 0, a11y.app.stderr()
+    assert a11y.app.close(window) == 0, a11y.app.stderr()
 
 
 def test_a_printer_that_refuses_the_job_is_never_taken_for_a_print(display, server, launch, home, bus):

@@ -66,7 +66,13 @@ def test_the_web_process_is_sandboxed_away_from_home(server, launch, bus, home):
 def test_without_user_namespaces_the_program_runs_and_says_so_once(server, launch, home):
     server.page("/", "<p>no sandbox</p>", "window.__QUARN_INTERNALS__.invoke('x').catch((e) => report(String(e)));")
     # As an ordinary user there; the graphics library's cache goes to this HOME, not to that user's home directory.
-    app = launch(binary=WRAPPER, env={"BRENVO_WRAPPED": harness.BINARY, "XDG_CACHE_HOME": os.path.join(home, ".cache")})
+    env = {"XDG_CACHE_HOME": os.path.join(home, ".cache")}
+    if harness.sandbox_can_start():
+        app = launch(binary=WRAPPER, env={**env, "BRENVO_WRAPPED": harness.BINARY})
+    else:
+        # Already a place without user namespaces (a chroot, which the kernel refuses them, wrapper included): the
+        # program as it is meets the same refusal.
+        app = launch(env=env)
     assert server.report(timeout=30) == "Command x not allowed by ACL"
     [web] = harness.web_processes(app.process.pid)
     assert mount_namespace(web) == mount_namespace(app.process.pid)
@@ -74,5 +80,4 @@ def test_without_user_namespaces_the_program_runs_and_says_so_once(server, launc
     assert len(lines) == 1, app.stderr(keep_sandbox_line=True)
     assert lines[0].startswith(harness.NO_SANDBOX_LINE + "bwrap: ")
     window = app.window()
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0

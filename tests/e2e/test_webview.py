@@ -25,8 +25,7 @@ def launch_and_close(launch, server, **kwargs):
     first = server.report()
     if first.get("stored") is None:
         assert server.report() == {"set": True}
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
     return first
 
 
@@ -81,8 +80,7 @@ def test_an_unusable_data_home_leaves_the_program_running(server, launch, home):
     window = app.window()
     assert server.report() == {"ok": True}
     assert app.process.poll() is None
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
 
 
 NEW_WINDOW_PAGE = """
@@ -131,8 +129,7 @@ def test_window_close_from_the_page_removes_only_the_view(server, launch, displa
         time.sleep(0.1)
     assert app.process.poll() is None
     assert harness.find_window(app.x(), harness.TITLE) is not None
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
 
 
 HISTORY_FIRST = """

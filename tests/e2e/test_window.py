@@ -88,8 +88,7 @@ def test_close_request_ends_the_process_with_status_zero(server, launch):
     blank_app(server)
     app = launch()
     window = app.window()
-    app.request_close(window)
-    assert app.wait(20) == 0
+    assert app.close(window) == 0
 
 
 def test_two_instances_run_at_once(server, launch, home, tmp_path):

@@ -1,5 +1,6 @@
 """The built application directory and Debian package: layout, shipped data, libraries, caches and dependencies."""
 import fnmatch
+import gzip
 import importlib.machinery
 import os
 import re
@@ -203,6 +204,8 @@ def test_debian_package_contents_and_dependencies():
     expected = {"./usr/bin/brenvo-desktop", "./usr/share/applications/com.brenvo.desktop.desktop",
                 "./usr/share/metainfo/com.brenvo.desktop.metainfo.xml"}
     expected |= {f"./usr/share/icons/hicolor/{s}x{s}/apps/com.brenvo.desktop.png" for s in ICON_SIZES}
+    expected |= {"./usr/share/man/man1/brenvo-desktop.1.gz", "./usr/share/doc/brenvo-desktop/copyright",
+                 "./usr/share/doc/brenvo-desktop/changelog.gz"}
     assert files == expected
 
     def field(name):
@@ -212,8 +215,8 @@ def test_debian_package_contents_and_dependencies():
     info = subprocess.run(["dpkg-deb", "-I", DEB], check=True, capture_output=True, text=True).stdout
     assert "Depends:" in info
     depends = {item.split()[0] for item in field("Depends").split(", ")}
-    assert {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libglib2.0-0", "glib-networking", "bubblewrap",
-            "xdg-dbus-proxy"} <= depends
+    assert {"libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libglib2.0-0", "glib-networking", "ca-certificates",
+            "bubblewrap", "xdg-dbus-proxy"} <= depends
 
 
 def test_debian_package_data_validates():
@@ -223,3 +226,37 @@ def test_debian_package_data_validates():
     assert subprocess.run(["desktop-file-validate", entry], capture_output=True).returncode == 0
     metainfo = os.path.join(root, "usr", "share", "metainfo", "com.brenvo.desktop.metainfo.xml")
     assert subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True).returncode == 0
+
+
+def test_debian_package_is_lintian_clean():
+    result = subprocess.run(["lintian", "--no-cfg", "--fail-on", "error,warning", DEB], capture_output=True, text=True)
+    tags = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
+    assert result.returncode == 0 and tags == [], result.stdout + result.stderr
+
+
+def test_debian_package_documents_this_version_and_where_the_data_lives():
+    root = tempfile.mkdtemp()
+    subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
+    with gzip.open(os.path.join(root, "usr", "share", "doc", "brenvo-desktop", "changelog.gz"), "rt") as f:
+        assert f.readline().startswith("brenvo-desktop (1.0.0) ")
+    page = subprocess.run(["man", "-l", os.path.join(root, "usr", "share", "man", "man1", "brenvo-desktop.1.gz")],
+                          capture_output=True, text=True, env={"PATH": "/usr/bin:/bin", "MANWIDTH": "200", "LANG": "C.UTF-8"})
+    assert page.returncode == 0 and page.stderr == "", page.stderr
+    for text in ("brenvo-desktop - desktop window of the Brenvo point-of-sale system", "com.brenvo.desktop/cookies",
+                 "user-dirs.dirs", "XDG_DATA_HOME"):
+        assert text in page.stdout, text
+
+
+def section_names(path):
+    out = subprocess.run(["readelf", "--section-headers", "--wide", path], check=True, capture_output=True, text=True).stdout
+    return set(re.findall(r"\]\s+(\.\S+)", out))
+
+
+def test_our_programs_are_stripped_in_the_bundle_and_the_package():
+    root = tempfile.mkdtemp()
+    subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
+    for path in (os.path.join(APPDIR, "usr", "bin", "brenvo-desktop"), os.path.join(APPDIR, "AppRun.wrapped"),
+                 os.path.join(root, "usr", "bin", "brenvo-desktop")):
+        sections = section_names(path)
+        assert ".text" in sections, path
+        assert ".symtab" not in sections and not any(name.startswith(".debug") for name in sections), path

@@ -95,8 +95,7 @@ def test_the_directory_starts_and_stays_up_with_only_the_readme_packages(root, s
         assert app.process.poll() is None, app.stderr()
         for sign in ("error while loading shared libraries", "Couldn't open", "this computer lacks"):
             assert sign not in app.stderr(), app.stderr()
-        app.request_close(window)
-        assert app.wait(30) == 0, app.stderr()
+        assert app.close(window, timeout=30) == 0, app.stderr()
     finally:
         if app:
             app.stop()
