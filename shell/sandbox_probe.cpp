@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <glib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,16 @@ const char* const kProbeArguments[] = { "--unshare-uts", "--unshare-pid", "--uns
     "/sys/class", "/sys/class", "--ro-bind", "/sys/dev", "/sys/dev", "--ro-bind", "/sys/devices", "/sys/devices", "--",
     "true" };
 
+// The engine makes /var/tmp a link in the sandbox, which a bind of a directory below it would first have to make a
+// directory: bubblewrap then ends ("Can't make symlink at /var/tmp: File exists"), whether or not the directory
+// exists yet when we look.
+bool isBelowVarTmp(const std::string& directory)
+{
+    g_autofree char* canonical = g_canonicalize_filename(directory.c_str(), "/");
+    const std::string_view path = canonical;
+    return path == "/var/tmp" || path.starts_with("/var/tmp/");
+}
+
 std::string firstLine(std::string text)
 {
     text = text.substr(0, text.find('\n'));
@@ -31,6 +42,12 @@ std::string firstLine(std::string text)
 
 SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, std::string dbusProxy)
 {
+    for (const std::string& directory : userDirectories) {
+        if (isBelowVarTmp(directory)) {
+            m_result = std::optional<std::string>(directory + ": below /var/tmp, which the sandbox replaces");
+            return;
+        }
+    }
     if (::access(dbusProxy.c_str(), X_OK) != 0) {
         m_result = std::optional<std::string>(dbusProxy + ": " + std::strerror(errno));
         return;

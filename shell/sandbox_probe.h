@@ -5,7 +5,7 @@
 // user namespace when it does not run as root), with the D-Bus proxy beside it. Where the kernel refuses those
 // namespaces (containers without user namespaces, a chroot) the engine cannot start a web process at all and the
 // program dies. The same happens when a directory of the user's that the engine binds in (data, configuration, cache,
-// runtime, home) lies below something that is not a directory. So one run of bubblewrap, asking for the same
+// runtime, home) lies below something that is not a directory, or below /var/tmp. So one run of bubblewrap, asking for the same
 // namespaces and mounts, decides at start-up.
 
 #include <optional>

@@ -49,19 +49,27 @@ def silence_wav(seconds=0.3, rate=8000):
 
 
 def helper_processes(pid, timeout=20):
-    """{executable path: pid} of the program's web and network processes (the web process below the sandbox's)."""
+    """{executable name: pid} of the program's web and network processes (the web process below the sandbox's)."""
     deadline = time.monotonic() + timeout
     while True:
         helpers = {}
         for child in harness.descendants(pid):
             try:
-                helpers[os.readlink(f"/proc/{child}/exe")] = child
+                helpers[os.path.basename(os.readlink(f"/proc/{child}/exe"))] = child
             except OSError:
                 continue
-        names = {os.path.basename(path) for path in helpers}
-        if {"WebKitWebProcess", "WebKitNetworkProcess"} <= names or time.monotonic() > deadline:
+        if {"WebKitWebProcess", "WebKitNetworkProcess"} <= helpers.keys() or time.monotonic() > deadline:
             return helpers
         time.sleep(0.1)
+
+
+def bundle_as_seen_by(pid, appdir, executable):
+    """The bundle's path in the process's own view, once its executable is known to be the bundle's file: the
+    sandbox may reach the bundle by another name (a bundle below /var/tmp is seen below /tmp there)."""
+    assert os.path.samefile(f"/proc/{pid}/exe", os.path.join(appdir, executable)), os.readlink(f"/proc/{pid}/exe")
+    seen = os.readlink(f"/proc/{pid}/exe")
+    assert seen.endswith("/" + executable), seen
+    return seen[:-len("/" + executable)]
 
 
 def mapped_files(pid):
@@ -99,16 +107,17 @@ def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch,
     appdir = os.path.realpath(APPDIR)
     assert os.readlink(f"/proc/{app.process.pid}/exe") == f"{appdir}/usr/bin/brenvo-desktop"
     helpers = helper_processes(app.process.pid)
-    engine = f"{appdir}/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
-    assert f"{engine}/WebKitWebProcess" in helpers, helpers
-    assert f"{engine}/WebKitNetworkProcess" in helpers, helpers
-    web = mapped_files(helpers[f"{engine}/WebKitWebProcess"])
-    network = mapped_files(helpers[f"{engine}/WebKitNetworkProcess"])
+    engine = "usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
+    assert {"WebKitWebProcess", "WebKitNetworkProcess"} <= helpers.keys(), helpers
+    web_appdir = bundle_as_seen_by(helpers["WebKitWebProcess"], appdir, f"{engine}/WebKitWebProcess")
+    assert bundle_as_seen_by(helpers["WebKitNetworkProcess"], appdir, f"{engine}/WebKitNetworkProcess") == appdir
+    web = mapped_files(helpers["WebKitWebProcess"])
+    network = mapped_files(helpers["WebKitNetworkProcess"])
 
     for library in ("libwebkit2gtk-4.1.so.0", "libjavascriptcoregtk-4.1.so.0", "libglib-2.0.so.0", "libsoup-3.0.so.0"):
-        assert f"{appdir}/usr/lib/x86_64-linux-gnu/{library}" in web, library
+        assert f"{web_appdir}/usr/lib/x86_64-linux-gnu/{library}" in web, library
         assert not any(path.startswith(HOST_LIB + library.split(".so")[0] + ".so") for path in web | network), library
-    assert f"{engine}/injected-bundle/libwebkit2gtkinjectedbundle.so" in web
+    assert f"{web_appdir}/{engine}/injected-bundle/libwebkit2gtkinjectedbundle.so" in web
 
     # HTTPS: the bundle's TLS backend, not the host's.
     assert f"{appdir}/usr/lib/x86_64-linux-gnu/gio/modules/libgiognutls.so" in network
@@ -117,8 +126,8 @@ def test_appdir_window_engine_tls_and_media_come_from_the_bundle(server, launch,
 
     # Media: the tone ran on the bundle's GStreamer and plugins, and the web process survived it.
     assert report.get("audio") == "ended", report
-    assert f"{appdir}/usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0" in web
-    assert f"{appdir}/usr/lib/gstreamer-1.0/libgstcoreelements.so" in web
+    assert f"{web_appdir}/usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0" in web
+    assert f"{web_appdir}/usr/lib/gstreamer-1.0/libgstcoreelements.so" in web
     assert not any(path.startswith(HOST_LIB + "gstreamer-1.0/") or path.startswith(HOST_LIB + "libgst") for path in web)
     # Its plugin registry is the bundle's own, not the one that the host's media programs share.
     assert os.path.isfile(os.path.join(home, ".cache", "com.brenvo.desktop", "gstreamer-1.0-registry.x86_64.bin"))

@@ -17,10 +17,11 @@ DEB = os.environ["BRENVO_DEB"]
 LIB = os.path.join(APPDIR, "usr", "lib", "x86_64-linux-gnu")
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
-# What must never be bundled: the C library family, the C++ runtime, the graphics stack, X connection libraries.
+# What must never be bundled: the C library family, the C++ runtime, the graphics stack, the X connection libraries
+# that the host's GL drivers share, fonts.
 NEVER_BUNDLED = ["libc.so*", "libm.so*", "ld-linux*", "libpthread.so*", "libdl.so*", "libstdc++.so*", "libgcc_s.so*",
-             "libGL*", "libEGL*", "libgbm.so*", "libdrm*", "libX11.so*", "libxcb*.so*", "libfontconfig.so*",
-             "libfreetype.so*"]
+             "libGL*", "libEGL*", "libgbm.so*", "libdrm*", "libX11.so*", "libxcb.so*", "libxcb-shm.so*", "libxcb-dri*",
+             "libfontconfig.so*", "libfreetype.so*"]
 
 
 def host_part():
@@ -89,31 +90,56 @@ def test_desktop_entry_names_the_program_its_icon_and_window_class():
     assert keys["Comment"] == "Sistema de Ponto de Venda da Brenvo"
 
 
-def test_every_bundled_elf_resolves_inside_the_bundle_or_to_the_host_part():
+def needed(path):
+    out = subprocess.run(["readelf", "--dynamic", path], check=True, capture_output=True, text=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(\S+)\]", out), re.findall(r"\(RUNPATH\)\s+Library runpath: \[(\S+)\]", out)
+
+
+def test_every_bundled_elf_finds_its_libraries_in_the_bundle_by_itself_or_on_the_host():
+    # A plain ldd, without the launcher's library path: the RUNPATH of each file leads into the bundle.
     host = host_part()
     elves = list(elf_files(APPDIR))
     assert len(elves) > 100
     for path in elves:
         if path.endswith("AppRun.wrapped"):
             continue
-        out = subprocess.run(["ldd", path], env=bundle_environment(), capture_output=True, text=True).stdout
+        direct, runpath = needed(path)
+        assert len(runpath) == 1 and os.path.realpath(runpath[0].replace("$ORIGIN", os.path.dirname(path))) == LIB, path
+        out = subprocess.run(["ldd", path], env={}, capture_output=True, text=True).stdout
         for line in out.splitlines():
             parts = line.split()
             if "=>" not in parts:
                 continue
-            name, target = parts[0], parts[2]
-            assert target != "not", f"{path}: {name} not found"
+            name, target = parts[0], os.path.realpath(parts[2]) if parts[2] != "not" else "not found"
+            assert target != "not found", f"{path}: {name} not found"
             if any(fnmatch.fnmatchcase(name, pattern) for pattern in NEVER_BUNDLED):
                 assert not target.startswith(APPDIR), f"{path}: host-only {name} is bundled"
-            elif not any(fnmatch.fnmatchcase(name, pattern) for pattern in host):
+            elif name in direct and not any(fnmatch.fnmatchcase(name, pattern) for pattern in host):
+                # (A bundled library that only a host library asks for resolves on the host, as ldd sees it; the
+                # launcher's library path gives the bundle's copy to both.)
                 assert target.startswith(LIB + "/"), f"{path}: {name} resolves to the host's {target}"
+
+
+def test_host_libraries_list_what_the_bundle_takes_from_the_host_with_their_packages():
+    with open(os.path.join(APPDIR, "apprun-hooks", "host-libraries")) as f:
+        listed = dict(line.split() for line in f if line.strip() and not line.startswith("#"))
+    # The GL ES library that libepoxy opens at run time, and what the bundle links.
+    assert {"libGLESv2.so.2": "libgles2", "libEGL.so.1": "libegl1", "libgbm.so.1": "libgbm1", "libGL.so.1": "libgl1",
+            "libfontconfig.so.1": "libfontconfig1", "libX11.so.6": "libx11-6", "libxcb.so.1": "libxcb1"}.items() <= listed.items()
+    host = host_part()
+    assert all(any(fnmatch.fnmatchcase(name, pattern) for pattern in host) for name in listed), listed
+    assert not set(listed) & set(os.listdir(LIB))
 
 
 def test_the_engine_stack_is_carried():
     names = set(os.listdir(LIB))
     for soname in ("libwebkit2gtk-4.1.so.0", "libjavascriptcoregtk-4.1.so.0", "libgtk-3.so.0", "libgdk-3.so.0",
                    "libsoup-3.0.so.0", "libglib-2.0.so.0", "libgio-2.0.so.0", "libgnutls.so.30", "libgstreamer-1.0.so.0",
-                   "libwayland-client.so.0", "libwayland-egl.so.1", "libXi.so.6", "libcairo.so.2", "libpango-1.0.so.0"):
+                   "libwayland-client.so.0", "libwayland-egl.so.1", "libXi.so.6", "libcairo.so.2", "libpango-1.0.so.0",
+                   # Which a minimal host lacks: the text shaper, cairo's X render library, the speech engine's ALSA.
+                   "libharfbuzz.so.0", "libxcb-render.so.0", "libasound.so.2",
+                   # The proxy resolver of desktops other than GNOME.
+                   "libproxy.so.1"):
         assert soname in names, soname
     assert [n for n in names if any(fnmatch.fnmatchcase(n, pattern) for pattern in NEVER_BUNDLED)] == []
     engine = os.path.join(LIB, "webkit2gtk-4.1")
@@ -134,9 +160,15 @@ def test_engine_helper_paths_are_rewritten_to_the_bundle():
 
 def test_module_caches_are_relative_and_keep_host_services_out():
     gio = os.path.join(LIB, "gio", "modules")
-    assert sorted(os.listdir(gio)) == ["giomodule.cache", "libgiognomeproxy.so", "libgiognutls.so"]
+    assert sorted(os.listdir(gio)) == ["giomodule.cache", "libdconfsettings.so", "libgiognomeproxy.so", "libgiognutls.so",
+                                       "libgiolibproxy.so"]
     with open(os.path.join(gio, "giomodule.cache")) as f:
-        assert "libgiognutls.so: gio-tls-backend" in f.read()
+        cache = f.read()
+    for line in ("libgiognutls.so: gio-tls-backend", "libdconfsettings.so: gsettings-backend",
+                 "libgiognomeproxy.so: gio-proxy-resolver", "libgiolibproxy.so: gio-proxy-resolver"):
+        assert line in cache, line
+    # libproxy's plugin folder, which the GIO hook names, holds none.
+    assert os.listdir(os.path.join(LIB, "libproxy", "modules")) == []
     for cache in ("gdk-pixbuf-2.0/2.10.0/loaders.cache", "gtk-3.0/3.0.0/immodules.cache"):
         with open(os.path.join(LIB, cache)) as f:
             text = f.read()

@@ -1,5 +1,6 @@
 """The GTK hook sourced in a clean shell, and AppRun handing over to the launcher."""
 import os
+import re
 import shutil
 import subprocess
 import textwrap
@@ -111,11 +112,13 @@ FAKE_LAUNCHER = textwrap.dedent("""\
     """)
 
 
-def make_bundle(root):
+def make_bundle(root, host_libraries="libc.so.6 libc6\n"):
     appdir = os.path.join(root, "bundle")
     os.makedirs(appdir)
     shutil.copy2(os.path.join(PACKAGING, "AppRun"), appdir)
     shutil.copytree(os.path.join(PACKAGING, "apprun-hooks"), os.path.join(appdir, "apprun-hooks"))
+    with open(os.path.join(appdir, "apprun-hooks", "host-libraries"), "w") as f:
+        f.write(host_libraries)
     with open(os.path.join(appdir, "AppRun.wrapped"), "w") as f:
         f.write(FAKE_LAUNCHER)
     os.chmod(os.path.join(appdir, "AppRun.wrapped"), 0o755)
@@ -144,6 +147,9 @@ def test_apprun_passes_every_argument_unchanged(tmp_path):
     assert env["GTK_EXE_PREFIX"] == f"{appdir}//usr"
     assert env["GST_PLUGIN_SCANNER_1_0"] == f"{appdir}/usr/lib/x86_64-linux-gnu/gstreamer1.0/gstreamer-1.0/gst-plugin-scanner"
     assert env["GST_REGISTRY_1_0"] == "/home/cashier/.cache/com.brenvo.desktop/gstreamer-1.0-registry.x86_64.bin"
+    # GIO and libproxy load their modules from the bundle only.
+    assert env["GIO_MODULE_DIR"] == f"{appdir}/usr/lib/x86_64-linux-gnu/gio/modules"
+    assert env["PX_MODULE_PATH"] == f"{appdir}/usr/lib/x86_64-linux-gnu/libproxy/modules"
 
 
 def test_apprun_stops_when_a_hook_is_missing(tmp_path):
@@ -151,3 +157,74 @@ def test_apprun_stops_when_a_hook_is_missing(tmp_path):
     os.remove(os.path.join(appdir, "apprun-hooks", "gtk-hook.sh"))
     status, received, _ = run_apprun(os.path.join(appdir, "AppRun"))
     assert status != 0 and received is None
+
+
+def loader_cache():
+    """(soname, flags, path) of every entry of this machine's loader cache."""
+    out = subprocess.run(["/sbin/ldconfig", "-p"], capture_output=True, text=True).stdout
+    return [m.groups() for m in re.finditer(r"^\s+(\S+) \(([^)]*)\) => (\S+)$", out, re.M)]
+
+
+STANDARD_FOLDERS = ("/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64")
+
+
+def only_in_the_cache():
+    """A 64-bit library that the loader finds through its cache alone (in a folder of ld.so.conf.d)."""
+    for soname, flags, path in loader_cache():
+        if "x86-64" in flags and os.path.dirname(path) not in STANDARD_FOLDERS and \
+                not any(os.path.exists(os.path.join(folder, soname)) for folder in STANDARD_FOLDERS):
+            return soname
+    pytest.skip("no library here is found through the loader cache alone")
+
+
+def only_32_bit():
+    """A library that this machine has for i386 only, which a 64-bit program cannot load."""
+    entries = loader_cache()
+    for soname, flags, path in entries:
+        if "x86-64" not in flags and not any(s == soname and "x86-64" in f for s, f, _ in entries) and \
+                not any(os.path.exists(os.path.join(folder, soname)) for folder in STANDARD_FOLDERS):
+            return soname
+    pytest.skip("no 32-bit-only library here")
+
+
+@pytest.mark.parametrize("listed, library_path, message", [
+    # Everything there: in a standard folder, on LD_LIBRARY_PATH, through the loader cache.
+    ("libc.so.6 libc6\nlibz.so.1 zlib1g\n", None, None),
+    ("# a comment\n\nlibbrenvo-test.so.3 libbrenvo-test3\n", "here", None),
+    ("{cache_only} some-package\n", None, None),
+    # Missing: one line that names the package and what it was looked for by.
+    ("libc.so.6 libc6\nlibGLESv2-absent.so.2 libgles2\n", None,
+     "Brenvo: this computer lacks libgles2 (libGLESv2-absent.so.2); install it with: sudo apt install libgles2"),
+    ("libgbm-absent.so.1 libgbm1\nlibc.so.6 libc6\nlibEGL-absent.so.1 libegl1\nlibEGL_x-absent.so.1 libegl1\n", None,
+     "Brenvo: this computer lacks libgbm1 (libgbm-absent.so.1), libegl1 (libEGL-absent.so.1), libegl1 "
+     "(libEGL_x-absent.so.1); install them with: sudo apt install libgbm1 libegl1"),
+    # A folder on LD_LIBRARY_PATH that lacks it, and a library that exists for i386 only, do not count.
+    ("libbrenvo-absent.so.3 libbrenvo-test3\n", "elsewhere",
+     "Brenvo: this computer lacks libbrenvo-test3 (libbrenvo-absent.so.3); install it with: sudo apt install libbrenvo-test3"),
+    ("{i386_only} lib32-package\n", None,
+     "Brenvo: this computer lacks lib32-package ({i386_only}); install it with: sudo apt install lib32-package"),
+], ids=["standard-folders", "library-path", "loader-cache", "one-missing", "two-packages-missing",
+        "not-on-the-library-path", "32-bit-only"])
+def test_apprun_checks_the_host_libraries_first(tmp_path, listed, library_path, message):
+    # Libraries of this machine that only some lists name.
+    names = {}
+    if "{cache_only}" in listed:
+        names["cache_only"] = only_in_the_cache()
+    if "{i386_only}" in listed:
+        names["i386_only"] = only_32_bit()
+    listed = listed.format(**names)
+    message = message and message.format(**names)
+    appdir = make_bundle(str(tmp_path), listed)
+    env = {"PATH": "/usr/bin:/bin", "HOME": "/home/cashier"}
+    if library_path:
+        folder = tmp_path / library_path
+        folder.mkdir()
+        (folder / "libbrenvo-test.so.3").write_bytes(b"")
+        env["LD_LIBRARY_PATH"] = f"/nonexistent::{folder}"
+    result = subprocess.run([os.path.join(appdir, "AppRun")], env=env, capture_output=True, text=True, timeout=30)
+    if message is None:
+        assert result.returncode == 0 and result.stderr == "", result.stderr
+    else:
+        # Nothing else ran: no launcher output, one line on standard error.
+        assert result.returncode == 1 and result.stdout == ""
+        assert result.stderr == message + "\n"

@@ -52,4 +52,17 @@ TEST(SandboxProbe, AUserDirectoryBelowAFileMeansNoSandbox)
     ::unlink(pattern);
 }
 
+// The engine's /var/tmp is a link to /tmp, which a directory below it would have to replace: whether it exists yet
+// or not (the data directory is made after the probe).
+TEST(SandboxProbe, AUserDirectoryBelowVarTmpMeansNoSandbox)
+{
+    for (const char* directory : { "/var/tmp", "/var/tmp/", "/var/tmp/shop/home", "/var//tmp/x", "/var/tmp/../tmp/y" }) {
+        SandboxProbe probe({ "/tmp", directory }, "/bin/true", "/bin/true");
+        ASSERT_TRUE(probe.result()) << directory;
+        EXPECT_EQ(*probe.result(), std::string(directory) + ": below /var/tmp, which the sandbox replaces");
+    }
+    for (const char* directory : { "/var/tmpfiles", "/var/tmp2/x", "/var/tmp/../lib/x" })
+        EXPECT_FALSE(SandboxProbe({ directory }, "/bin/true", "/bin/true").result()) << directory;
+}
+
 } // namespace
