@@ -89,13 +89,16 @@ int MainLoop::run(std::function<void(MainLoop&)> onReady)
     return g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
 }
 
-Window& MainLoop::createWindow(const config::WindowConfig& attributes)
+Window& MainLoop::createWindow(const config::WindowConfig& attributes, const std::function<void(Window&)>& fill)
 {
     auto window = std::make_unique<Window>(m_application.get(), attributes, m_isWayland,
         [this](Window& window, const WindowEvent& event) { onWindowEvent(window, event); });
     Window& entry = *window;
     m_windows.emplace(window->id(), std::move(window));
     emit({ "quarn://window-created", { { "label", entry.label() } }, { EventScope::Kind::All, {} } });
+    if (fill)
+        fill(entry);
+    entry.show();
     return entry;
 }
 

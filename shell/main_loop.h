@@ -28,8 +28,9 @@ public:
     /// Runs the loop; onReady runs at the loop's first event. Returns the exit status.
     int run(std::function<void(MainLoop&)> onReady);
 
-    /// Builds a window, registers it and raises "quarn://window-created".
-    Window& createWindow(const config::WindowConfig&);
+    /// Builds a window, registers it, raises "quarn://window-created", lets `fill` put its content in and shows it.
+    /// Content built before the window is shown starts loading while GTK maps and draws the window.
+    Window& createWindow(const config::WindowConfig&, const std::function<void(Window&)>& fill = {});
     /// The web view with that label in any window, if there is one.
     WebView* findWebView(std::string_view label) const;
     /// Hands an event to the event machinery (onEvent). Main thread.

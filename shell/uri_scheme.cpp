@@ -20,6 +20,9 @@ using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, GFree<soup_message_he
 constexpr gsize kBodyChunk = 1024;
 constexpr int kAnswerPriority = 200;
 
+// Answers handed to the main thread and not yet finished there.
+std::atomic<int> s_answersOnTheirWay = 0;
+
 // A scheme request kept alive until its answer has been handed to the engine.
 struct PendingRequest {
     explicit PendingRequest(WebKitURISchemeRequest* request)
@@ -129,8 +132,17 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
     bridge::SchemeResponder responder = [pending](bridge::SchemeResponse response) {
         if (pending->isAnswered.test_and_set())
             return;
-        runOnMainThread([pending, response = std::move(response)]() mutable { finish(pending->request.get(), std::move(response)); },
-            kAnswerPriority);
+        // An answer made on the main thread (every refusal is) completes at once, unless an answer made earlier
+        // elsewhere is still on its way here: answers complete in the order they were made.
+        if (isMainThread() && s_answersOnTheirWay.load() == 0) {
+            finish(pending->request.get(), std::move(response));
+            return;
+        }
+        ++s_answersOnTheirWay;
+        runOnMainThread([pending, response = std::move(response)]() mutable {
+            --s_answersOnTheirWay;
+            finish(pending->request.get(), std::move(response));
+        }, kAnswerPriority);
     };
     view->handleSchemeRequest(scheme, std::move(*built), std::move(responder));
 }

@@ -16,6 +16,7 @@ namespace shell {
 namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
+using GUriPtr = std::unique_ptr<GUri, GFree<g_uri_unref>>;
 
 // Scheme requests find their view by this.
 constexpr const char* kWebViewKey = "webview_id";
@@ -64,6 +65,18 @@ void applySettings(WebKitWebView* view, const config::WindowConfig& definition)
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     if (definition.javascriptDisabled)
         webkit_settings_set_enable_javascript(settings, FALSE);
+}
+
+// The network process looks the page's host up while the web process starts, which takes longer; a literal address
+// or a host behind a proxy needs no lookup here.
+void prefetchHost(WebKitWebContext* context, const std::string& url, bool isProxied)
+{
+    GUriPtr uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
+    const char* scheme = uri ? g_uri_get_scheme(uri.get()) : nullptr;
+    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+    const bool isWeb = scheme && (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0);
+    if (isWeb && host && *host && !g_hostname_is_ip_address(host) && !isProxied)
+        webkit_web_context_prefetch_dns(context, host);
 }
 
 WebContext::Options contextOptions(const config::WindowConfig& definition, const std::string& identifier)
@@ -140,8 +153,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
     // Content.
     const std::string url = contentUrl(definition.url);
-    if (url != "about:blank")
+    if (url != "about:blank") {
+        prefetchHost(m_context->get(), url, definition.proxyUrl.has_value());
         webkit_web_view_load_uri(view, url.c_str());
+    }
 
     if (definition.visible)
         gtk_widget_show(GTK_WIDGET(view));
@@ -177,10 +192,25 @@ void WebView::evaluateScript(std::string script)
 
 bridge::ScriptSink WebView::scriptSink() const
 {
-    return [self = std::weak_ptr<WebView*>(m_self)](std::string script) {
-        runOnMainThread([self, script = std::move(script)]() mutable {
+    return [self = std::weak_ptr<WebView*>(m_self), queue = m_queuedScripts](std::string script) {
+        // The first answer of a main-loop turn made on the main thread runs at once unless one made earlier still
+        // waits (a worker's answer that comes in after the check is taken on a later turn, as it was made later).
+        // The rest of a burst is joined: one evaluation costs the web process far more than its answers do.
+        if (isMainThread() && queue->claimAtOnce()) {
+            runOnMainThread([queue] { queue->endTurn(); });
             if (auto view = self.lock())
                 (*view)->evaluateScript(std::move(script));
+            return;
+        }
+        // The first script since the last take schedules the next one; later ones join it until it runs.
+        if (!queue->push(std::move(script)))
+            return;
+        runOnMainThread([self, queue] {
+            std::vector<std::string> evaluations = joinScripts(queue->take());
+            if (auto view = self.lock()) {
+                for (std::string& evaluation : evaluations)
+                    (*view)->evaluateScript(std::move(evaluation));
+            }
         });
     };
 }

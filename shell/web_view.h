@@ -15,6 +15,7 @@
 #include "bridge/scheme.h"
 #include "config/app_config.h"
 #include "shell/gref.h"
+#include "shell/script_queue.h"
 #include "shell/web_context.h"
 
 namespace shell {
@@ -53,7 +54,9 @@ public:
     /// Runs script in the top frame, fire-and-forget; queued until the first commit, dropped once the page closed
     /// the view.
     void evaluateScript(std::string script);
-    /// Scripts for this view from any thread: queued to the main thread in call order, dropped once the view is gone.
+    /// Scripts for this view from any thread, run in call order and dropped once the view is gone. The first one of a
+    /// main-loop turn made on the main thread with none waiting runs at once; the others are queued, and those queued
+    /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
@@ -84,6 +87,8 @@ private:
     std::unique_ptr<Printing> m_printing; // gone before the view
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
+    // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.
+    std::shared_ptr<ScriptQueue> m_queuedScripts = std::make_shared<ScriptQueue>();
     std::vector<std::string> m_deferredScripts;
     bool m_didCommit = false;
     bool m_isClosed = false;

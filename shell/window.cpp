@@ -100,6 +100,7 @@ GdkWindowEdge toGdkEdge(Edge edge)
 Window::Window(GtkApplication* application, const config::WindowConfig& attributes, bool isWayland, const EventSink& sink)
     : m_label(attributes.label)
     , m_sink(sink)
+    , m_isVisible(attributes.visible)
 {
     assert(isMainThread());
     // The window, taking focus only when it is both meant to and able to.
@@ -173,7 +174,6 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     // Window states.
     if (attributes.fullscreen)
         gtk_window_fullscreen(GTK_WINDOW(m_window));
-    gtk_widget_set_visible(m_window, attributes.visible);
     gtk_window_set_decorated(GTK_WINDOW(m_window), attributes.decorations);
     if (attributes.alwaysOnBottom)
         gtk_window_set_keep_below(GTK_WINDOW(m_window), TRUE);
@@ -185,11 +185,6 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     // Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
     if (auto theme = queryColorScheme())
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
-
-    if (attributes.visible)
-        gtk_widget_show_all(m_window);
-    else
-        gtk_widget_hide(m_window);
 
     // Not taking focus when first shown, yet focusable once drawn.
     if (attributes.focusable && !attributes.focus) {
@@ -205,6 +200,14 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     m_scale = gtk_widget_get_scale_factor(m_window);
     wireEventSignals();
     addEdgeResizeHandlers(m_window);
+}
+
+void Window::show()
+{
+    if (m_isVisible)
+        gtk_widget_show_all(m_window);
+    else
+        gtk_widget_hide(m_window);
 }
 
 Window::~Window()

@@ -54,7 +54,7 @@ class Window {
 public:
     using EventSink = std::function<void(Window&, const WindowEvent&)>;
 
-    /// Builds the native window (construction order matters: later steps see earlier ones).
+    /// Builds the native window (construction order matters: later steps see earlier ones), not shown yet.
     Window(GtkApplication*, const config::WindowConfig&, bool isWayland, const EventSink&);
     ~Window();
     Window(const Window&) = delete;
@@ -64,6 +64,9 @@ public:
     const std::string& label() const { return m_label; }
     GtkWindow* gtkWindow() const { return GTK_WINDOW(m_window); }
     GtkBox* contentBox() const { return GTK_BOX(m_contentBox); }
+
+    /// Shows the window and its children when it is defined visible; hides it otherwise.
+    void show();
 
     /// Builds a web view from the definition into the content box; the window owns it.
     WebView& createWebView(const config::WindowConfig&, WebView::Setup);
@@ -88,6 +91,7 @@ private:
     std::uint32_t m_id = 0;
     EventSink m_sink;
     int m_scale = 1;
+    bool m_isVisible;
     // Last, so that the views go before the window they refer to.
     std::vector<std::unique_ptr<WebView>> m_webViews;
 };

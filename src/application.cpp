@@ -148,13 +148,15 @@ int run(int argc, char** argv)
         for (const config::WindowConfig& definition : state->config.windows) {
             if (!definition.create)
                 continue;
-            shell::Window& window = loop.createWindow(definition);
+            // The view is built and starts loading before its window is shown.
+            loop.createWindow(definition, [&](shell::Window& window) {
+                shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
+                startup_trace::mark("webview-created");
+                startup_trace::watchWebview(view);
+                loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
+                state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
+            });
             startup_trace::mark("window-shown");
-            shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
-            startup_trace::mark("webview-created");
-            startup_trace::watchWebview(view);
-            loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
-            state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
         }
     });
     state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });

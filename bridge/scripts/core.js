@@ -5,10 +5,18 @@
   const hasOwn = Object.hasOwn;
   const define = (name, value) => Object.defineProperty(internals, name, { value });
 
-  // Identifiers are random so that a page cannot guess the callbacks of calls it did not make.
-  // Collisions are not checked: a new registration simply replaces the old one.
-  const newCallbackId = () => window.crypto.getRandomValues(new Uint32Array(1))[0];
+  // Identifiers are random so that a page cannot guess the callbacks of calls it did not make. One
+  // array serves every draw: the engine gives a fresh typed array a buffer of its own when it is
+  // first filled, which would cost every call two allocations more.
+  const randomId = new Uint32Array(1);
   const callbacks = new Map();
+  // A draw that hits a live identifier takes the next free one: replacing the live callback would
+  // settle that call with another call's answer, and leave the other call unsettled.
+  const newCallbackId = () => {
+    let id = window.crypto.getRandomValues(randomId)[0];
+    while (callbacks.has(id)) id = (id + 1) >>> 0;
+    return id;
+  };
 
   const convertFileSrc = (filePath, protocol = 'asset') => {
     const path = encodeURIComponent(filePath);
@@ -52,6 +60,17 @@
     }, 50);
   };
 
+  // A payload that cannot be encoded throws here: the call fails and leaves no callbacks behind.
+  const send = (message, reject) => {
+    try {
+      internals.ipc(message);
+    } catch (failure) {
+      unregisterCallback(message.callback);
+      unregisterCallback(message.error);
+      reject(failure);
+    }
+  };
+
   const invoke = (cmd, payload = {}, options) => new Promise((resolve, reject) => {
     const callback = transformCallback((response) => {
       resolve(response);
@@ -62,20 +81,10 @@
       unregisterCallback(callback);
     }, true);
     const message = { cmd, callback, error, payload, options };
-    // A payload that cannot be encoded throws here: the call fails and leaves no callbacks behind.
-    const send = () => {
-      try {
-        internals.ipc(message);
-      } catch (failure) {
-        unregisterCallback(callback);
-        unregisterCallback(error);
-        reject(failure);
-      }
-    };
     if (hasOwn(internals, 'ipc')) {
-      send();
+      send(message, reject);
     } else {
-      waiting.push(send);
+      waiting.push(() => send(message, reject));
       if (!polling) pollForDispatcher();
     }
   });

@@ -77,8 +77,10 @@
 
   const osName = __TEMPLATE_os_name__;
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__;
-  // A plain literal, not a call: no function a page could have replaced ever sees the key.
+  // A plain literal, not a call: no function a page could have replaced ever sees the key. Its JSON
+  // text is made here, with the JSON.stringify found at document start, once for every message.
   const invokeKey = '__RAW_invoke_key__';
+  const invokeKeyJson = stringify(invokeKey);
 
   // Set once a custom-scheme request fails; the rest of this page load uses the message transport.
   let customProtocolIpcFailed = false;
@@ -115,6 +117,9 @@
     return bytes;
   };
   const readerFault = (text) => {
+    // Most payloads are short and plain: nesting deeper than the limit takes an opening and a
+    // closing bracket per level, and a lone surrogate is written as an escape.
+    if (text.length < 2 * (nestingLimit + 1) && indexOf(text, '\\u') < 0) return null;
     const surrogate = 'syntax error while parsing value - invalid string: surrogate ';
     const fault = (problem, from, end) => `${problem}; last read: '${slice(text, from, end)}' at line 1 column ${utf8Length(text, end)}`;
     let depth = 0;
@@ -162,16 +167,21 @@
     }
   };
 
+  // The options of a call without extra headers, as the native side reads them.
+  const plainOptionsJson = { __proto__: null, true: stringify({ customProtocolIpcBlocked: true }),
+    false: stringify({ customProtocolIpcBlocked: false }) };
+
   // Everything the native side reads, and nothing else: a page's other options (deep or unencodable
   // ones, say) must not keep its call from being answered.
   const sendByMessage = (message) => {
     // The command as the custom scheme names it; a text it cannot put in a URL fails here alike.
     const cmd = `${message.cmd}`;
     escapeComponent(cmd);
-    const options = { __proto__: null };
-    if (message.options && message.options.headers !== undefined && message.options.headers !== null)
-      options.headers = requestHeaders(message.options.headers, false);
-    options.customProtocolIpcBlocked = customProtocolIpcFailed;
+    let optionsJson = plainOptionsJson[customProtocolIpcFailed];
+    if (message.options && message.options.headers !== undefined && message.options.headers !== null) {
+      const headers = requestHeaders(message.options.headers, false);
+      optionsJson = stringify({ __proto__: null, headers, customProtocolIpcBlocked: customProtocolIpcFailed });
+    }
     // The payload's own text, as the custom scheme would send it; a payload without one (a function,
     // say) travels as the custom scheme's empty body does, as an empty object.
     const { data } = processIpcMessage({ __proto__: null, payload: message.payload });
@@ -180,7 +190,7 @@
     if (fault !== null) throw fault;
     // The key joins the text only now, so the encoder and whatever it calls never see it.
     postToNative(`{"cmd":${stringify(cmd)},"callback":${stringify(message.callback)},"error":${stringify(message.error)},`
-      + `"options":${stringify(options)},"payload":${payload},"__QUARN_INVOKE_KEY__":${stringify(invokeKey)}}`);
+      + `"options":${optionsJson},"payload":${payload},"__QUARN_INVOKE_KEY__":${invokeKeyJson}}`);
   };
 
   const sendByCustomProtocol = (message) => {
@@ -198,14 +208,8 @@
       body: data,
       headers
     });
-    const answer = then(request, (response) => {
-      const id = headersGet(response.headers, 'Quarn-Response') === 'ok' ? message.callback : message.error;
-      return then(readBody(response), (body) => ({ id, body }));
-    });
     // Only a failed request or body falls back; what the page's callbacks do is not retried.
-    then(answer, ({ id, body }) => {
-      window.__QUARN_INTERNALS__.runCallback(id, body);
-    }, (failure) => {
+    const fallBack = (failure) => {
       console.warn('IPC custom protocol failed, Quarn will now use the postMessage interface instead', failure);
       customProtocolIpcFailed = true;
       try {
@@ -213,7 +217,18 @@
       } catch (encodingFailure) {
         window.__QUARN_INTERNALS__.runCallback(message.error, encodingFailure);
       }
-    });
+    };
+    then(request, (response) => {
+      try {
+        const id = headersGet(response.headers, 'Quarn-Response') === 'ok' ? message.callback : message.error;
+        // What the callback then does happens outside this block: it is never taken for a failed request.
+        then(readBody(response), (body) => {
+          window.__QUARN_INTERNALS__.runCallback(id, body);
+        }, fallBack);
+      } catch (failure) {
+        fallBack(failure);
+      }
+    }, fallBack);
   };
 
   const postMessage = (message) => {

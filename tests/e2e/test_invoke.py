@@ -169,3 +169,56 @@ def test_every_odd_call_settles_alike_on_both_transports(server, launch, bus, tr
     if transport == "message":
         expected["array_129_deep"] = {"error": "recursion limit exceeded at line 1 column 129"}
     assert out == expected
+
+
+# Many calls at once: a burst issued in one go, then a stream with 64 in flight. However the native side hands the
+# answers over (each at once, or joined when they pile up), each call settles exactly once, with its own answer.
+# On the message transport a callback that throws is answered in the middle of the burst: the page sees its error
+# and the answers after it still arrive.
+IN_FLIGHT = r"""
+const I = window.__QUARN_INTERNALS__;
+const missing = [];
+const warn = console.warn;
+console.warn = (...args) => { if (String(args[0]).includes("Couldn't find callback id")) missing.push(String(args[0])); warn.apply(console, args); };
+const errors = [];
+addEventListener('error', (event) => errors.push(event.message));
+const settled = new Map();
+const wrong = [];
+const call = (i) => I.invoke('plugin:window|call_' + i, { i }).then(
+  (value) => { wrong.push([i, 'granted', value]); },
+  (error) => {
+    settled.set(i, (settled.get(i) || 0) + 1);
+    if (error !== 'Command plugin:window|call_' + i + ' not allowed by ACL') wrong.push([i, String(error)]);
+  });
+// A call that never settles must not hold the report back.
+const within = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, 20000))]);
+(async () => {
+  const burst = [];
+  for (let i = 0; i < 500; i++) {
+    if (i === 250 && THROWING) {
+      const boom = I.transformCallback(() => { throw new Error('boom'); });
+      I.postMessage({ cmd: 'x', callback: boom, error: boom, payload: {} });
+    }
+    burst.push(call(i));
+  }
+  await within(Promise.all(burst));
+  let next = 500;
+  await within(Promise.all(Array.from({ length: 64 }, async () => { while (next < 3000) await call(next++); })));
+  // An answer delivered twice would arrive late and find its callback gone.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  report({ settled: settled.size, twice: [...settled.values()].filter((n) => n !== 1).length, wrong: wrong.slice(0, 5),
+           missing: missing.length, errors, leftCallbacks: I.callbacks.size });
+})();
+"""
+
+
+@pytest.mark.parametrize("transport", ["custom-scheme", "message"])
+def test_many_calls_in_flight_each_settle_once_with_their_own_answer(server, launch, transport):
+    headers = BLOCK_CUSTOM_SCHEME if transport == "message" else None
+    throwing = transport == "message"
+    server.page("/", "<p>in flight</p>", IN_FLIGHT.replace("THROWING", "true" if throwing else "false"), headers=headers)
+    launch()
+    out = server.report(timeout=120)
+    # The throwing callback was registered without `once`: it is the one callback left.
+    assert out == {"settled": 3000, "twice": 0, "wrong": [], "missing": 0,
+                   "errors": ["Error: boom"] if throwing else [], "leftCallbacks": 1 if throwing else 0}

@@ -37,6 +37,24 @@ TEST(Callbacks, IdentifiersComeFromOneElementUint32Arrays)
     EXPECT_EQ(page->json("window.__QUARN_INTERNALS__.transformCallback(() => {})"), "4294967295");
 }
 
+// Two pending calls whose identifiers were drawn alike would each be settled by the other's answer.
+TEST(Callbacks, ADrawThatHitsALiveIdentifierTakesTheNextFreeOne)
+{
+    auto page = bridgedPage();
+    page->run(R"js(
+      const b = window.__QUARN_INTERNALS__;
+      const t = window.__test;
+      window.seen = [];
+      const register = (name, drawn) => { t.nextRandom = drawn; return b.transformCallback((d) => { window.seen.push([name, d]); }, true); };
+      window.ids = [register('a', 7), register('b', 7), register('c', 7), register('last', 4294967295), register('wrapped', 4294967295)];
+      for (const id of window.ids) b.runCallback(id, id);
+      // Once the callback is gone its identifier is free again.
+      window.ids.push(register('again', 7));
+    )js");
+    EXPECT_EQ(page->json("window.ids"), "[7,8,9,4294967295,0,7]");
+    EXPECT_EQ(page->json("window.seen"), R"([["a",7],["b",8],["c",9],["last",4294967295],["wrapped",0]])");
+}
+
 TEST(Callbacks, OnceCallbacksRemoveThemselvesBeforeRunning)
 {
     auto page = bridgedPage();
