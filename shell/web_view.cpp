@@ -1,5 +1,6 @@
 #include "shell/web_view.h"
 
+#include "base/url.h"
 #include "config/embedded_assets.h"
 #include "shell/asset_scheme.h"
 #include "shell/main_thread.h"
@@ -16,7 +17,6 @@ namespace shell {
 namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
-using GUriPtr = std::unique_ptr<GUri, GFree<g_uri_unref>>;
 
 // Scheme requests find their view by this.
 constexpr const char* kWebViewKey = "webview_id";
@@ -71,12 +71,13 @@ void applySettings(WebKitWebView* view, const config::WindowConfig& definition)
 // or a host behind a proxy needs no lookup here.
 void prefetchHost(WebKitWebContext* context, const std::string& url, bool isProxied)
 {
-    GUriPtr uri(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
-    const char* scheme = uri ? g_uri_get_scheme(uri.get()) : nullptr;
-    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-    const bool isWeb = scheme && (g_ascii_strcasecmp(scheme, "https") == 0 || g_ascii_strcasecmp(scheme, "http") == 0);
-    if (isWeb && host && *host && !g_hostname_is_ip_address(host) && !isProxied)
-        webkit_web_context_prefetch_dns(context, host);
+    const std::optional<base::Url> parsed = base::parseUrl(url);
+    if (isProxied || !parsed || (parsed->scheme != "https" && parsed->scheme != "http"))
+        return;
+    // An IPv6 literal keeps its brackets here.
+    const std::string& host = parsed->host;
+    if (!host.empty() && host.front() != '[' && !g_hostname_is_ip_address(host.c_str()))
+        webkit_web_context_prefetch_dns(context, host.c_str());
 }
 
 WebContext::Options contextOptions(const config::WindowConfig& definition, const std::string& identifier)
