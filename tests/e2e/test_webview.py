@@ -143,7 +143,9 @@ if (!sessionStorage.getItem('went')) {
 HISTORY_SECOND = """
 for (const type of ['mousedown', 'mouseup']) {
   document.addEventListener(type, (e) => {
-    report({ type, button: e.button, buttons: e.buttons, cancelable: e.cancelable });
+    // The back navigation that follows the mouseup would cancel a plain request still on its way.
+    fetch('/__report', { method: 'POST', keepalive: true,
+      body: JSON.stringify({ type, button: e.button, buttons: e.buttons, cancelable: e.cancelable }) });
     if (type === 'mouseup' && CANCEL) {
       e.preventDefault();
       setTimeout(() => report({ page: 'second', stayed: true }), 1500);
