@@ -4,7 +4,7 @@
 #include "config/embedded_assets.h"
 #include "shell/asset_scheme.h"
 #include "shell/main_thread.h"
-#include "shell/offline_page.h"
+#include "shell/recovery.h"
 #include "shell/printing.h"
 #include "shell/view_scripts.h"
 #include "shell/web_origin.h"
@@ -137,9 +137,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     applySettings(view, definition);
     // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
     webkit_web_view_set_zoom_level(view, setup.till.zoom / 100.0);
+    // Before the view's own handlers: they then see the loads that it has made the program's.
+    m_recovery = std::make_unique<Recovery>(view, Recovery::Options { contentUrl(definition.url), window.gtkWindow(), window.contentBox() });
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
-    m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -300,24 +301,6 @@ void WebView::onClose()
     m_window.dropWebView(*this);
 }
 
-// When the web process dies the engine shows nothing: the last picture stays frozen and no key brings the page
-// back, so the cashier would have to restart the program. Load the page's address again in a new web process (the
-// session is in the data store), with GET: a reload would send the form that led to a page a second time, which on
-// a till can be a second sale. Only once per ten seconds, so that a page that keeps killing its web process does
-// not reload in a loop.
-void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
-{
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        return;
-    constexpr gint64 kMinimumInterval = 10 * G_USEC_PER_SEC;
-    const gint64 now = g_get_monotonic_time();
-    const gint64 last = std::exchange(m_lastWebProcessCrash, now);
-    const char* uri = webkit_web_view_get_uri(m_view.get());
-    // A copy, as starting the load replaces the view's address.
-    if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
-        webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
-}
-
 void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
 {
     GStrvPtr uris(gtk_selection_data_get_uris(selection));
@@ -375,10 +358,6 @@ void WebView::connectSignals(bool isDragDropEnabled)
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<WebView*>(self)->onLoadChanged(event);
     }), this);
-    g_signal_connect(view, "web-process-terminated",
-        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
-            static_cast<WebView*>(self)->onWebProcessTerminated(reason);
-        }), this);
     if (m_navigationCheck) {
         g_signal_connect(view, "decide-policy",
             G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) noexcept -> gboolean {

@@ -21,7 +21,7 @@
 
 namespace shell {
 
-class OfflinePage;
+class Recovery;
 class Printing;
 class Window;
 
@@ -71,7 +71,6 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
-    void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
     gboolean onDragDrop(GdkDragContext*, int x, int y, guint time);
@@ -94,12 +93,11 @@ private:
     std::vector<std::string> m_deferredScripts;
     bool m_didCommit = false;
     bool m_isClosed = false;
-    gint64 m_lastWebProcessCrash = 0;
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;
     std::vector<std::string> m_dragPaths;
-    // Our own page, and attempts again, when the server cannot be reached; destroyed before the view it watches.
-    std::unique_ptr<OfflinePage> m_offlinePage;
+    // The page kept on screen: crashes, hangs and loads that go nowhere; destroyed before the view it watches.
+    std::unique_ptr<Recovery> m_recovery;
 };
 
 } // namespace shell

@@ -1,0 +1,56 @@
+#pragma once
+// Keeps one web view's page on the screen whatever happens to its web process or its server: a process that dies
+// or hangs is replaced, a load that goes nowhere gets the program's own page and attempts again, and Ctrl+Shift+R
+// reloads the page from the keyboard.
+
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/crash_recovery.h"
+#include "shell/hang_watch.h"
+#include "shell/message_bar.h"
+#include "shell/offline_page.h"
+#include "shell/own_page.h"
+
+namespace shell {
+
+/// Attaches to any web view, for the life of this object; build it before connecting other handlers of the view's
+/// loads and policy decisions, which then see what it has decided. Main thread.
+class Recovery {
+public:
+    struct Options {
+        std::string appUrl;          // the hosted app: only its pages are tried again by the program
+        GtkWindow* window = nullptr; // takes the reload keys when given
+        GtkBox* barBox = nullptr;    // where the bar goes that says a form waits for the server, when given
+    };
+
+    Recovery(WebKitWebView*, const Options&);
+    ~Recovery();
+    Recovery(const Recovery&) = delete;
+    Recovery& operator=(const Recovery&) = delete;
+
+    /// The page's address loaded anew with GET (Ctrl+Shift+R).
+    void reload();
+    /// The waiting attempt made at once, on one of the program's own pages; false when there is none.
+    bool attemptNow();
+    /// Whether the view shows one of the program's own pages.
+    bool isShowingOwnPage() const { return m_ownPages.isShown(); }
+
+private:
+    gboolean onKey(GdkEventKey*);
+    void onHung();
+
+    WebKitWebView* m_view; // outlives this object
+    GtkWindow* m_window;
+    OwnPages m_ownPages; // first: the others ask it about the loads they see
+    std::unique_ptr<MessageBar> m_bar;
+    CrashRecovery m_crashRecovery;
+    HangWatch m_hangWatch;
+    OfflinePage m_offlinePage;
+    guint m_takenKeyRelease = 0;
+};
+
+} // namespace shell
