@@ -80,9 +80,11 @@ void prefetchHost(WebKitWebContext* context, const std::string& url, bool isProx
         webkit_web_context_prefetch_dns(context, host.c_str());
 }
 
-WebContext::Options contextOptions(const config::WindowConfig& definition, const std::string& identifier)
+WebContext::Options contextOptions(const config::WindowConfig& definition, const WebView::Setup& setup)
 {
+    const std::string& identifier = setup.identifier;
     WebContext::Options options;
+    options.webMemoryLimitMiB = setup.webMemoryLimitMiB;
     options.incognito = definition.incognito;
     if (!definition.incognito)
         options.dataDirectory = resolveDataDirectory(definition.dataDirectory, identifier);
@@ -102,7 +104,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 {
     assert(isMainThread());
     // The data directory and its shared context.
-    const WebContext::Options options = contextOptions(definition, setup.identifier);
+    const WebContext::Options options = contextOptions(definition, setup);
     m_context = WebContext::forView(options);
 
     // The view, with its own content manager.

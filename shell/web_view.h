@@ -38,6 +38,8 @@ public:
         /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
         std::function<bool(const std::string& url)> navigationCheck;
         TillSettings till;                          // the installer's settings for a till
+        /// The web processes' memory limit in MiB, when not the default (half the machine, at most 2 GiB).
+        std::optional<std::uint32_t> webMemoryLimitMiB;
     };
 
     /// Builds the view, puts it into the window's content box and starts loading.

@@ -20,6 +20,10 @@
 
 #include <pthread.h>
 
+#if BRENVO_TEST_HOOKS
+#include "test_hooks.h"
+#endif
+
 namespace app {
 
 namespace {
@@ -64,10 +68,14 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
         // No plugin refuses a navigation.
         .navigationCheck = [](const std::string&) { return true; },
         .till = state.till,
+        .webMemoryLimitMiB = {},
     };
 #if BRENVO_BENCH_NO_BRIDGE_SCRIPTS
     // Benchmark variant only: measures what the injected scripts cost a page load.
     setup.scripts.clear();
+#endif
+#if BRENVO_TEST_HOOKS
+    test_hooks::adjustSetup(setup);
 #endif
     return setup;
 }
@@ -103,6 +111,9 @@ int run(int argc, char** argv)
 
     // The configuration record and the permission manifest.
     BuiltContext context = buildContextOnThread();
+#if BRENVO_TEST_HOOKS
+    test_hooks::adjustConfig(context.config);
+#endif
     startup_trace::mark("config-built");
     shell::TillSettings till = loadSettings(context.config.identifier);
 
@@ -170,6 +181,9 @@ int run(int argc, char** argv)
             // The view is built and starts loading before its window is shown.
             loop.createWindow(definition, [&](shell::Window& window) {
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
+#if BRENVO_TEST_HOOKS
+                test_hooks::attach(view);
+#endif
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
                 loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });

@@ -24,6 +24,8 @@ import urllib.parse
 from Xlib import X, display as xdisplay, protocol
 
 BINARY = os.environ.get("BRENVO_BINARY", "")
+# The same program with the tests' hooks (tests/hooks/test_hooks.h), each switched on by an environment variable.
+HOOKS_BINARY = os.environ.get("BRENVO_HOOKS_BINARY", "")
 # The test build's hosted URL, on the free port chosen when the build was configured (ctest passes it on).
 APP_URL = os.environ.get("BRENVO_APP_URL", "")
 TITLE = "Brenvo \u2014 Ponto de Venda"
@@ -36,6 +38,14 @@ NO_SANDBOX_LINE = "brenvo-desktop: web content runs without the sandbox: "
 REPORT_JS = """
 window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.stringify(value) });
 """
+
+
+def free_local_url():
+    """An http://127.0.0.1:<port>/ address on a port that is free now: for the hooks binary's own server
+    (BRENVO_TEST_APP_URL), so that its tests need not wait for the build's app port."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return f"http://127.0.0.1:{probe.getsockname()[1]}/"
 
 
 class Xvfb:
