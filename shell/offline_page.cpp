@@ -138,8 +138,9 @@ gboolean OfflinePage::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolic
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr;
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (method && uri && std::strcmp(method, "POST") == 0)
-            m_postedUri = uri;
+        // The last one decided is the load that starts next (the view still names the page it leaves then).
+        if (uri)
+            m_pendingNavigation.emplace(uri, method && std::strcmp(method, "POST") == 0);
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
         WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
@@ -215,7 +216,12 @@ void OfflinePage::onLoadChanged(WebKitLoadEvent event)
     if (m_ownPages.isLoading() || (event != WEBKIT_LOAD_STARTED && m_ownPages.isShown()))
         return;
     const char* current = webkit_web_view_get_uri(m_view);
-    const std::string uri = current ? current : "";
+    std::string uri = current ? current : "";
+    bool isPost = false;
+    if (auto pending = std::exchange(m_pendingNavigation, std::nullopt); pending && event != WEBKIT_LOAD_COMMITTED) {
+        uri = pending->first;
+        isPost = pending->second;
+    }
     switch (event) {
     case WEBKIT_LOAD_STARTED:
         // An attempt of ours, the page's button, or the cashier going elsewhere: the pending attempt is moot.
@@ -223,14 +229,13 @@ void OfflinePage::onLoadChanged(WebKitLoadEvent event)
         cancelRetry();
         m_lastResponse.reset();
         m_isCut = false;
-        m_isPost = !uri.empty() && uri == m_postedUri;
-        m_postedUri.clear();
-        watchAnswer(m_isPost);
+        m_isPost = isPost;
+        watchAnswer(uri, m_isPost);
         break;
     case WEBKIT_LOAD_REDIRECTED:
-        // An answer: what follows is a new request, with GET after a form.
-        m_isPost = false;
-        watchAnswer(false);
+        // An answer: what follows is a new request (with GET after a form, unless the server asked otherwise).
+        m_isPost = isPost;
+        watchAnswer(uri, m_isPost);
         break;
     case WEBKIT_LOAD_COMMITTED:
         stopWatchingAnswer();
@@ -328,12 +333,12 @@ void OfflinePage::cancelRetry()
         g_source_remove(std::exchange(m_retrySource, 0));
 }
 
-void OfflinePage::watchAnswer(bool isPost)
+void OfflinePage::watchAnswer(const std::string& uri, bool isPost)
 {
     stopWatchingAnswer();
-    const char* uri = webkit_web_view_get_uri(m_view);
-    if (!uri || !isHostedAppAddress(uri, m_appUrl))
+    if (!isHostedAppAddress(uri, m_appUrl))
         return;
+    m_loadUri = uri;
     const std::chrono::seconds limit = isPost ? kPostWaitNotice : kGetAnswerLimit;
     m_answerSource = g_timeout_add_seconds(guint(limit.count()), +[](gpointer self) noexcept -> gboolean {
         auto* page = static_cast<OfflinePage*>(self);
@@ -353,14 +358,14 @@ void OfflinePage::stopWatchingAnswer()
 
 void OfflinePage::onNoAnswer()
 {
-    const char* uri = webkit_web_view_get_uri(m_view);
     if (m_isPost) {
-        logEvent(LogLevel::Info, "waiting", "a form sent to " + logUrl(uri ? uri : "") + " has had no answer for 15 s");
+        logEvent(LogLevel::Info, "waiting", "a form sent to " + logUrl(m_loadUri) + " has had no answer for 15 s");
         if (m_bar)
             m_bar->show(kWaitingText, GTK_MESSAGE_INFO, false);
         return;
     }
     // The engine would wait for minutes on a server that took the connection, with a white window.
+    logEvent(LogLevel::Warning, "stalled", logUrl(m_loadUri) + " has had no answer for 30 s; the load is cut");
     m_isCut = true;
     webkit_web_view_stop_loading(m_view);
 }

@@ -43,7 +43,7 @@ private:
     void scheduleRetry(std::chrono::seconds);
     void retry();
     void cancelRetry();
-    void watchAnswer(bool isPost);
+    void watchAnswer(const std::string& uri, bool isPost);
     void stopWatchingAnswer();
     void onNoAnswer();
     NetworkStatus watchNetwork();
@@ -58,7 +58,8 @@ private:
     guint m_retrySource = 0;
     // The load under way: its method, whether the program cut it for want of an answer, the timer that does so (or
     // that tells the cashier that a form waits), and the last main-frame answer the engine was handed.
-    std::string m_postedUri;
+    std::optional<std::pair<std::string, bool>> m_pendingNavigation; // address, and whether it is sent a form
+    std::string m_loadUri;
     bool m_isPost = false;
     bool m_isCut = false;
     guint m_answerSource = 0;
