@@ -24,21 +24,15 @@ ReloadKey reloadKeyOf(const GdkEventKey* event)
     return ReloadKey::None;
 }
 
-std::unique_ptr<MessageBar> barIn(GtkBox* box)
-{
-    return box ? std::make_unique<MessageBar>(box) : nullptr;
-}
-
 } // namespace
 
 Recovery::Recovery(WebKitWebView* view, const Options& options)
     : m_view(view)
     , m_window(options.window)
     , m_ownPages(view)
-    , m_bar(barIn(options.barBox))
     , m_crashRecovery(view, m_ownPages)
     , m_hangWatch(view, [this] { onHung(); })
-    , m_offlinePage(view, options.appUrl, m_ownPages, m_bar.get())
+    , m_offlinePage(view, options.appUrl, m_ownPages, options.bar)
 {
     assert(isMainThread());
     if (!m_window)

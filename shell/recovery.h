@@ -24,7 +24,7 @@ public:
     struct Options {
         std::string appUrl;          // the hosted app: only its pages are tried again by the program
         GtkWindow* window = nullptr; // takes the reload keys when given
-        GtkBox* barBox = nullptr;    // where the bar goes that says a form waits for the server, when given
+        MessageBar* bar = nullptr;   // says that a form waits for the server, when given; outlives this object
     };
 
     Recovery(WebKitWebView*, const Options&);
@@ -46,7 +46,6 @@ private:
     WebKitWebView* m_view; // outlives this object
     GtkWindow* m_window;
     OwnPages m_ownPages; // first: the others ask it about the loads they see
-    std::unique_ptr<MessageBar> m_bar;
     CrashRecovery m_crashRecovery;
     HangWatch m_hangWatch;
     OfflinePage m_offlinePage;

@@ -4,6 +4,10 @@
 #include "config/embedded_assets.h"
 #include "shell/asset_scheme.h"
 #include "shell/main_thread.h"
+#include "shell/diagnostics.h"
+#include "shell/graphics_watch.h"
+#include "shell/memory_limit.h"
+#include "shell/message_bar.h"
 #include "shell/recovery.h"
 #include "shell/printing.h"
 #include "shell/view_scripts.h"
@@ -140,7 +144,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
     webkit_web_view_set_zoom_level(view, setup.till.zoom / 100.0);
     // Before the view's own handlers: they then see the loads that it has made the program's.
-    m_recovery = std::make_unique<Recovery>(view, Recovery::Options { contentUrl(definition.url), window.gtkWindow(), window.contentBox() });
+    m_messageBar = std::make_unique<MessageBar>(window.contentBox());
+    m_recovery = std::make_unique<Recovery>(view, Recovery::Options { contentUrl(definition.url), window.gtkWindow(), m_messageBar.get() });
+    m_diagnosticsKey = std::make_unique<DiagnosticsKey>(window.gtkWindow(), view, *m_messageBar,
+        options.webMemoryLimitMiB.value_or(defaultWebMemoryLimitMiB(physicalMemoryBytes())));
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
 
@@ -219,6 +226,12 @@ bridge::ScriptSink WebView::scriptSink() const
             }
         });
     };
+}
+
+void WebView::watchGraphics()
+{
+    if (!m_graphicsWatch)
+        m_graphicsWatch = std::make_unique<GraphicsWatch>(m_view.get());
 }
 
 void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)

@@ -21,6 +21,9 @@
 
 namespace shell {
 
+class DiagnosticsKey;
+class GraphicsWatch;
+class MessageBar;
 class Recovery;
 class Printing;
 class Window;
@@ -63,6 +66,9 @@ public:
     /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
+    /// Watches the view's first web processes for deaths before their first frame (safe graphics, the main view's).
+    void watchGraphics();
+
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
     void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
 
@@ -98,8 +104,12 @@ private:
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;
     std::vector<std::string> m_dragPaths;
+    // What the program says above the page; taken out before the view goes.
+    std::unique_ptr<MessageBar> m_messageBar;
     // The page kept on screen: crashes, hangs and loads that go nowhere; destroyed before the view it watches.
     std::unique_ptr<Recovery> m_recovery;
+    std::unique_ptr<DiagnosticsKey> m_diagnosticsKey;
+    std::unique_ptr<GraphicsWatch> m_graphicsWatch;
 };
 
 } // namespace shell

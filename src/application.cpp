@@ -5,6 +5,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "shell/diagnostics.h"
+#include "shell/graphics_watch.h"
 #include "shell/log.h"
 #include "shell/main_loop.h"
 #include "shell/thread_pool_runtime.h"
@@ -99,6 +100,8 @@ int run(int argc, char** argv)
     // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
     shell::startLog(config::kIdentifier);
+    // Before anything starts a thread or the engine: the choice may set the engine's variable.
+    const shell::GraphicsChoice& graphics = shell::startGraphics(argc, argv, config::kIdentifier);
     shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
@@ -121,7 +124,7 @@ int run(int argc, char** argv)
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
-    shell::logStart("default");
+    shell::logStart(graphics.description);
 
     // The application state.
     auto state = std::make_shared<AppState>();
@@ -181,6 +184,7 @@ int run(int argc, char** argv)
             // The view is built and starts loading before its window is shown.
             loop.createWindow(definition, [&](shell::Window& window) {
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
+                view.watchGraphics();
 #if BRENVO_TEST_HOOKS
                 test_hooks::attach(view);
 #endif

@@ -5,7 +5,7 @@ the network process sampled every minute. Prints the samples and the growth in M
 
     shift.py <binary> <app url> [--minutes N] [--sample-seconds S] [--warmup-minutes W] [--hooks] [--record FILE]
 
-With --hooks the binary is brenvo-desktop-hooks, told its app URL through BRENVO_TEST_APP_URL. It fails only when the
+With --hooks the binary is brenvo-desktop-hooks, told its app URL through BRENVO_TEST_APP_URL ("auto": a free port). It fails only when the
 program ended, its window went or a page stopped reporting: the figures are for reading, not judged.
 """
 import argparse
@@ -168,6 +168,8 @@ def main():
     parser.add_argument("--record")
     args = parser.parse_args()
 
+    if args.url == "auto":
+        args.url = harness.free_local_url()
     display = harness.Xvfb()
     bus = harness.SessionBus()
     home = tempfile.mkdtemp(prefix="brenvo-shift-")
