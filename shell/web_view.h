@@ -71,6 +71,7 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
+    gboolean onContextMenu(WebKitContextMenu*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -83,6 +84,7 @@ private:
     const bridge::IpcHandler& m_ipc;
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
+    const bool m_isLocked; // a till: full screen, closed only through its own question
     std::shared_ptr<WebContext> m_context;
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;

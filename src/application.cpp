@@ -165,6 +165,8 @@ int run(int argc, char** argv)
                 continue;
             // The view is built and starts loading before its window is shown.
             loop.createWindow(definition, [&](shell::Window& window) {
+                if (state->till.fullscreen)
+                    window.lockFullscreen(state->till.monitor);
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
