@@ -4,6 +4,8 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/diagnostics.h"
+#include "shell/log.h"
 #include "shell/main_loop.h"
 #include "shell/thread_pool_runtime.h"
 #include "shell/web_context.h"
@@ -88,6 +90,7 @@ int run(int argc, char** argv)
 
     // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
+    shell::startLog(config::kIdentifier);
     shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
@@ -107,6 +110,7 @@ int run(int argc, char** argv)
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
+    shell::logStart("default");
 
     // The application state.
     auto state = std::make_shared<AppState>();
