@@ -135,6 +135,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
+    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
+    webkit_web_view_set_zoom_level(view, setup.till.zoom / 100.0);
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));

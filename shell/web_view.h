@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "shell/gref.h"
 #include "shell/script_queue.h"
+#include "shell/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
@@ -36,6 +37,7 @@ public:
         const config::SecuritySettings& security;   // the extra headers of the program's own files
         /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
         std::function<bool(const std::string& url)> navigationCheck;
+        TillSettings till;                          // the installer's settings for a till
     };
 
     /// Builds the view, puts it into the window's content box and starts loading.

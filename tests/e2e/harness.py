@@ -656,11 +656,17 @@ def wait_for_pixel(display, window_id, x, y, colour, path, timeout=20):
 
 def page_text(display, window):
     """The text that the window's page shows, as the cashier would copy it: a click, Ctrl+A, Ctrl+C."""
-    xdotool(display, "mousemove", "--window", window.id, 10, 10, "click", 1)
-    xdotool(display, "key", "ctrl+a", "ctrl+c")
-    time.sleep(0.3)
-    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], env={**os.environ, "DISPLAY": display.name},
-                          capture_output=True, text=True, timeout=10).stdout
+    # The copy reaches the clipboard only after the web process has handled the keys, which a loaded machine or a
+    # sanitizer build can take seconds to do: ask again until the clipboard holds something.
+    deadline = time.monotonic() + 5 * TIMEOUT_SCALE
+    while True:
+        xdotool(display, "mousemove", "--window", window.id, 10, 10, "click", 1)
+        xdotool(display, "key", "ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        text = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env={**os.environ, "DISPLAY": display.name},
+                              capture_output=True, text=True, timeout=10).stdout
+        if text.strip() or time.monotonic() > deadline:
+            return text
 
 
 def find_colour(display, window_id, colour, path):

@@ -119,7 +119,7 @@ protected:
     shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
     {
         return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = *m_ipc, .security = m_security,
-            .navigationCheck = {} };
+            .navigationCheck = {}, .till = {} };
     }
 
     // Runs the loop until the last window is gone; fails the test if that takes too long.
