@@ -102,6 +102,14 @@ Window& MainLoop::createWindow(const config::WindowConfig& attributes, const std
     return entry;
 }
 
+void MainLoop::presentWindow(std::string_view label, const std::string& token)
+{
+    for (const auto& [id, window] : m_windows) {
+        if (window->label() == label)
+            window->present(token);
+    }
+}
+
 WebView* MainLoop::findWebView(std::string_view label) const
 {
     for (const auto& [id, window] : m_windows) {

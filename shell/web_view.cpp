@@ -10,6 +10,7 @@
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
 #include "shell/window.h"
+#include "shell/zoom_keys.h"
 
 #include <cassert>
 
@@ -193,11 +194,11 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
-    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
-    webkit_web_view_set_zoom_level(view, setup.till.zoom / 100.0);
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
+    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
+    m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);

@@ -24,6 +24,7 @@ namespace shell {
 class OfflinePage;
 class Printing;
 class Window;
+class ZoomKeys;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -89,6 +90,7 @@ private:
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
+    std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

@@ -13,6 +13,8 @@
 #include <climits>
 #include <cmath>
 
+#include <gdk/gdkx.h>
+
 namespace shell {
 
 namespace {
@@ -211,6 +213,24 @@ void Window::close()
 {
     if (m_window)
         raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
+}
+
+void Window::present(const std::string& token)
+{
+    assert(isMainThread());
+    if (!m_window)
+        return;
+    GtkWindow* window = gtkWindow();
+    if (!token.empty()) {
+        gtk_window_set_startup_id(window, token.c_str());
+        gtk_window_present(window);
+        return;
+    }
+    // Without a token, an X server's own time of now: window managers refuse focus asked for with no time at all.
+    guint32 time = GDK_CURRENT_TIME;
+    if (GdkWindow* native = gtk_widget_get_window(m_window); native && GDK_IS_X11_WINDOW(native))
+        time = gdk_x11_get_server_time(native);
+    gtk_window_present_with_time(window, time);
 }
 
 Window::~Window()

@@ -79,6 +79,9 @@ public:
     bool isLocked() const { return m_fullscreen != nullptr; }
     /// Closes the window as its close button does; a locked window too.
     void close();
+    /// Brings the window to the front: un-minimised, raised and focused. The token (a later start's startup id or
+    /// activation token, possibly empty) lets the window manager or compositor give it the focus.
+    void present(const std::string& token);
 
     /// Builds a web view from the definition into the content box; the window owns it.
     WebView& createWebView(const config::WindowConfig&, WebView::Setup);
