@@ -1,8 +1,8 @@
 #include "shell/window.h"
 
 #include "shell/close_question.h"
-#include "shell/geometry.h"
-#include "shell/gref.h"
+#include "shell/core/geometry.h"
+#include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
 #include "shell/main_thread.h"
 #include "shell/monitors.h"

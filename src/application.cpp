@@ -5,7 +5,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "shell/diagnostics.h"
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_loop.h"
 #include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"

@@ -1,4 +1,4 @@
-#include "shell/till_settings.h"
+#include "shell/core/till_settings.h"
 
 #include <gtest/gtest.h>
 
