@@ -1,8 +1,8 @@
 #include "shell/crash_recovery.h"
 
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
-#include "shell/offline.h"
+#include "shell/core/offline.h"
 #include "shell/own_page.h"
 
 #include <cassert>

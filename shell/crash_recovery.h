@@ -7,7 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/crash_schedule.h"
+#include "shell/core/crash_schedule.h"
 
 namespace shell {
 

@@ -1,11 +1,11 @@
 #include "shell/diagnostics.h"
 
 #include "config/app_config.h"
-#include "shell/diagnostic_report.h"
+#include "shell/core/diagnostic_report.h"
 #include "shell/downloads.h"
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 #include "shell/graphics_watch.h"
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
 #include "shell/message_bar.h"
 
@@ -139,17 +139,11 @@ DiagnosticsKey::~DiagnosticsKey()
 
 gboolean DiagnosticsKey::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_d || modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
+    if (!isControlShift(event, GDK_KEY_d))
         return FALSE;
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     writeReport();
     return TRUE;
 }

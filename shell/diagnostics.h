@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/taken_keys.h"
+
 namespace shell {
 
 /// The versions of the program and of the libraries it runs on, as one line: "Brenvo 1.0.0, GTK 3.24.38, ...".
@@ -41,7 +43,7 @@ private:
     WebKitWebView* m_view;
     MessageBar& m_bar;
     const std::uint32_t m_webMemoryLimitMiB;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
 } // namespace shell

@@ -1,8 +1,8 @@
 #include "shell/graphics_watch.h"
 
 #include "base/path.h"
-#include "shell/data_directory.h"
-#include "shell/log.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
 
 #include <cassert>

@@ -6,8 +6,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gref.h"
-#include "shell/safe_graphics.h"
+#include "shell/core/gref.h"
+#include "shell/core/safe_graphics.h"
 
 namespace shell {
 

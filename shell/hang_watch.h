@@ -6,8 +6,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gref.h"
-#include "shell/hang_clock.h"
+#include "shell/core/gref.h"
+#include "shell/core/hang_clock.h"
 
 namespace shell {
 

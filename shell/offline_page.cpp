@@ -1,6 +1,6 @@
 #include "shell/offline_page.h"
 
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
 #include "shell/message_bar.h"
 #include "shell/own_page.h"

@@ -9,8 +9,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gref.h"
-#include "shell/offline.h"
+#include "shell/core/gref.h"
+#include "shell/core/offline.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include "shell/recovery.h"
 
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
 
 #include <cassert>
@@ -15,10 +15,10 @@ enum class ReloadKey { None, Reload, Program };
 // the program's own pages.
 ReloadKey reloadKeyOf(const GdkEventKey* event)
 {
+    if (isControlShift(event, GDK_KEY_r))
+        return ReloadKey::Program;
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     const guint key = gdk_keyval_to_lower(event->keyval);
-    if (key == GDK_KEY_r && modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
-        return ReloadKey::Program;
     if ((key == GDK_KEY_F5 && modifiers == 0) || (key == GDK_KEY_r && modifiers == GDK_CONTROL_MASK))
         return ReloadKey::Reload;
     return ReloadKey::None;
@@ -76,13 +76,8 @@ bool Recovery::attemptNow()
 
 gboolean Recovery::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
     // Only while the view is in the window: the page may have closed it.
     if (!gtk_widget_get_mapped(GTK_WIDGET(m_view)))
         return FALSE;
@@ -99,7 +94,7 @@ gboolean Recovery::onKey(GdkEventKey* event)
         reload();
         break;
     }
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "shell/message_bar.h"
 #include "shell/offline_page.h"
 #include "shell/own_page.h"
+#include "shell/taken_keys.h"
 
 namespace shell {
 
@@ -49,7 +50,7 @@ private:
     CrashRecovery m_crashRecovery;
     HangWatch m_hangWatch;
     OfflinePage m_offlinePage;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
 } // namespace shell

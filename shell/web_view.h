@@ -14,9 +14,9 @@
 #include "bridge/page_scripts.h"
 #include "bridge/scheme.h"
 #include "config/app_config.h"
-#include "shell/gref.h"
-#include "shell/script_queue.h"
-#include "shell/till_settings.h"
+#include "shell/core/gref.h"
+#include "shell/core/script_queue.h"
+#include "shell/core/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
@@ -27,6 +27,9 @@ class MessageBar;
 class Recovery;
 class Printing;
 class Window;
+class ZoomKeys;
+class TouchInput;
+class HiddenCursor;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -79,6 +82,7 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
+    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
     gboolean onDragDrop(GdkDragContext*, int x, int y, guint time);
@@ -90,10 +94,14 @@ private:
     const bridge::IpcHandler& m_ipc;
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
+    const bool m_isLocked; // a till: full screen, closed only through its own question
     std::shared_ptr<WebContext> m_context;
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
+    std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
+    std::unique_ptr<TouchInput> m_touch;
+    std::unique_ptr<HiddenCursor> m_hiddenCursor;
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

@@ -1,4 +1,4 @@
-#include "shell/crash_schedule.h"
+#include "shell/core/crash_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/diagnostic_report.h"
+#include "shell/core/diagnostic_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/hang_clock.h"
-#include "shell/memory_limit.h"
+#include "shell/core/hang_clock.h"
+#include "shell/core/memory_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/safe_graphics.h"
+#include "shell/core/safe_graphics.h"
 
 #include <gtest/gtest.h>
 

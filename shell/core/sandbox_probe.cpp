@@ -1,0 +1,121 @@
+#include "shell/core/sandbox_probe.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <glib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace shell {
+
+namespace {
+
+// The namespaces and the mounts that the engine asks of bubblewrap and that may be missing (the engine's others
+// are optional binds).
+const char* const kProbeArguments[] = { "--unshare-uts", "--unshare-pid", "--unshare-net", "--ro-bind", "/", "/", "--dev",
+    "/dev", "--proc", "/proc", "--ro-bind", "/sys/block", "/sys/block", "--ro-bind", "/sys/bus", "/sys/bus", "--ro-bind",
+    "/sys/class", "/sys/class", "--ro-bind", "/sys/dev", "/sys/dev", "--ro-bind", "/sys/devices", "/sys/devices", "--",
+    "true" };
+
+// The engine makes /var/tmp a link in the sandbox, which a bind of a directory below it would first have to make a
+// directory: bubblewrap then ends ("Can't make symlink at /var/tmp: File exists"), whether or not the directory
+// exists yet when we look.
+bool isBelowVarTmp(const std::string& directory)
+{
+    g_autofree char* canonical = g_canonicalize_filename(directory.c_str(), "/");
+    const std::string_view path = canonical;
+    return path == "/var/tmp" || path.starts_with("/var/tmp/");
+}
+
+std::string firstLine(std::string text)
+{
+    text = text.substr(0, text.find('\n'));
+    return text.empty() ? "no reason given" : text;
+}
+
+} // namespace
+
+SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, std::string dbusProxy)
+{
+    for (const std::string& directory : userDirectories) {
+        if (isBelowVarTmp(directory)) {
+            m_result = std::optional<std::string>(directory + ": below /var/tmp, which the sandbox replaces");
+            return;
+        }
+    }
+    if (::access(dbusProxy.c_str(), X_OK) != 0) {
+        m_result = std::optional<std::string>(dbusProxy + ": " + std::strerror(errno));
+        return;
+    }
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        m_result = std::optional<std::string>(std::string("pipe: ") + std::strerror(errno));
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+    // The engine's binds below the user's directories are optional: a missing one is skipped, but one below a file
+    // ends bubblewrap. An optional bind of "<directory>/." fails alike.
+    static const std::string kTry = "--ro-bind-try";
+    std::vector<std::string> below;
+    for (const std::string& directory : userDirectories)
+        below.push_back(directory + "/.");
+    std::vector<char*> argv { bubblewrap.data() };
+    for (std::size_t i = 0; i < userDirectories.size(); ++i) {
+        argv.push_back(const_cast<char*>(kTry.c_str()));
+        argv.push_back(below[i].data());
+        argv.push_back(userDirectories[i].data());
+    }
+    for (const char* argument : kProbeArguments)
+        argv.push_back(const_cast<char*>(argument));
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&m_pid, bubblewrap.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        m_pid = -1;
+        m_result = std::optional<std::string>(bubblewrap + ": " + std::strerror(spawned));
+        return;
+    }
+    m_errors = pipe[0];
+}
+
+SandboxProbe::~SandboxProbe()
+{
+    if (m_pid > 0)
+        result();
+}
+
+const std::optional<std::string>& SandboxProbe::result()
+{
+    if (m_result)
+        return *m_result;
+    // Its standard error ends when it does; the few lines it may write fit the pipe.
+    std::string errors;
+    char chunk[512];
+    ssize_t count;
+    while ((count = ::read(m_errors, chunk, sizeof chunk)) > 0 || (count < 0 && errno == EINTR)) {
+        if (count > 0)
+            errors.append(chunk, std::size_t(count));
+    }
+    ::close(m_errors);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    m_pid = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        m_result = std::optional<std::string>();
+    else
+        m_result = std::optional<std::string>(firstLine(std::move(errors)));
+    return *m_result;
+}
+
+} // namespace shell
