@@ -39,6 +39,13 @@ HangWatch::HangWatch(WebKitWebView* view, std::function<void()> onHung)
         if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(object)))
             static_cast<HangWatch*>(self)->m_clock.signOfLife(std::chrono::steady_clock::now());
     }), this);
+    // The page then waits on the window: the engine's dialogs run while the web process waits for their answer.
+    auto onDialog = +[](WebKitWebView*, gpointer, gpointer self) noexcept -> gboolean {
+        static_cast<HangWatch*>(self)->m_isWaitingForCashier = true;
+        return FALSE;
+    };
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onDialog), this);
+    g_signal_connect(view, "print", G_CALLBACK(onDialog), this);
     m_tickSource = g_timeout_add(guint(kTickInterval.count()), +[](gpointer self) noexcept -> gboolean {
         static_cast<HangWatch*>(self)->tick();
         return G_SOURCE_CONTINUE;
@@ -68,6 +75,7 @@ void HangWatch::onProcessEnded()
     ++m_generation;
     m_hasProcess = false;
     m_isAwaitingAnswer = false;
+    m_isWaitingForCashier = false;
 }
 
 void HangWatch::tick()
@@ -75,10 +83,14 @@ void HangWatch::tick()
     const auto now = std::chrono::steady_clock::now();
     // A window that is not on screen asks nothing (the engine throttles hidden pages), and nor does a view whose
     // process is gone.
-    const bool isWatching = m_hasProcess && gtk_widget_get_mapped(GTK_WIDGET(m_view));
+    const bool isWatching = m_hasProcess && !m_isWaitingForCashier && gtk_widget_get_mapped(GTK_WIDGET(m_view));
     if (!isWatching) {
-        m_isAwaitingAnswer = false;
         m_clock.signOfLife(now);
+        // A question put while a dialog is up is answered when the dialog ends: that answer says that it has.
+        if (m_isWaitingForCashier && m_hasProcess && !m_isAwaitingAnswer)
+            ask();
+        else if (!m_isWaitingForCashier)
+            m_isAwaitingAnswer = false;
         return;
     }
     if (m_clock.tick(now, m_isAwaitingAnswer)) {
@@ -117,6 +129,7 @@ void HangWatch::onAnswer(unsigned generation)
     if (generation != m_generation)
         return;
     m_isAwaitingAnswer = false;
+    m_isWaitingForCashier = false;
     m_clock.signOfLife(std::chrono::steady_clock::now());
 }
 

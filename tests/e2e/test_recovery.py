@@ -192,3 +192,22 @@ def test_a_page_that_grows_without_end_is_ended_at_the_limit_and_comes_back(serv
     # Quietly: no page of the program's in between.
     assert "at once" in log_events(home, "recovery")[0] and "not-responding" not in log_events(home, "recovery")[0]
     assert app.close(window) == 0
+
+
+def test_a_page_waiting_on_an_alert_for_20_s_is_not_cut(server, launch, home):
+    server.page("/", "<h1>Caixa</h1>", PAINTED + """
+        afterPaint(() => { report({ loaded: true }); setTimeout(() => { alert('Troco: R$ 3,50'); report({ answered: true }); }, 300); });
+    """)
+    app = launch()
+    window = app.window()
+    assert server.report() == {"loaded": True}
+    (web,) = harness.web_processes(app.process.pid)
+    time.sleep(20 * harness.TIMEOUT_SCALE)
+    assert server.reports.empty()
+    # The cashier answers the dialog; the page goes on in the same web process.
+    harness.xdotool(app.display, "mousemove", "--window", window.id, 640, 400, "click", 1)
+    harness.xdotool(app.display, "key", "Return")
+    assert server.report(timeout=10) == {"answered": True}
+    assert harness.web_processes(app.process.pid) == [web]
+    assert log_events(home, "hang") == []
+    assert app.close(window) == 0

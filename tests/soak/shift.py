@@ -4,6 +4,7 @@
 the network process sampled every minute. Prints the samples and the growth in MiB per hour after the warm-up.
 
     shift.py <binary> <app url> [--minutes N] [--sample-seconds S] [--warmup-minutes W] [--hooks] [--record FILE]
+             [--env NAME=VALUE]...
 
 With --hooks the binary is brenvo-desktop-hooks, told its app URL through BRENVO_TEST_APP_URL ("auto": a free port). It fails only when the
 program ended, its window went or a page stopped reporting: the figures are for reading, not judged.
@@ -12,6 +13,7 @@ import argparse
 import datetime
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -166,7 +168,10 @@ def main():
     parser.add_argument("--print-minutes", type=float, default=3)
     parser.add_argument("--hooks", action="store_true")
     parser.add_argument("--record")
+    parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program's environment")
     args = parser.parse_args()
+    # Stopped from outside, it still takes down what it started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     if args.url == "auto":
         args.url = harness.free_local_url()
@@ -187,6 +192,7 @@ def main():
     pdf = os.path.join(home, "recibo.pdf")
     write_print_settings(home, pdf)
     env = {"BRENVO_TEST_APP_URL": args.url} if args.hooks else {}
+    env.update(entry.split("=", 1) for entry in args.env)
     app = harness.App(display, home, bus=bus, env=env, binary=os.path.abspath(args.binary), cwd=home)
     failed = None
     samples = []  # (minutes, {kind: MiB})
