@@ -256,7 +256,9 @@ class AppServer:
                 for name, value in headers.items():
                     self.send_header(name, value)
                 self.send_header("Content-Length", str(len(content)))
-                self.send_header("Cache-Control", "no-store")
+                # Nothing is cached unless the route says how.
+                if not any(name.lower() == "cache-control" for name in headers):
+                    self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(content)
 

@@ -38,6 +38,7 @@ table{width:100%;border-collapse:collapse} td{border-bottom:1px solid #ddd;paddi
 </style></head>
 <body><header>Brenvo — __PAGE__ <span id="total"></span></header>
 <div class="grid" id="grid"></div><table id="cart"></table>
+<script src="/app.js"></script>
 <script>
 'use strict';
 const PAGES = __PAGES__, PAGE_SECONDS = __PAGE_SECONDS__, PRINT_MINUTES = __PRINT_MINUTES__;
@@ -53,6 +54,7 @@ for (let i = 0; i < __PRODUCTS__; i++) {
   grid.appendChild(cell);
 }
 let total = 0, calls = 0;
+app.start(here);
 setInterval(() => {
   const row = cart.insertRow(0);
   row.innerHTML = '<td>Item ' + (++calls) + '</td><td>' + (Math.random() * 100).toFixed(2) + '</td>';
@@ -78,6 +80,14 @@ report({ page: here });
 setTimeout(() => { location.href = '/' + PAGES[(PAGES.indexOf(here) + 1) % PAGES.length]; }, PAGE_SECONDS * 1000);
 </script></body></html>
 """
+
+
+def app_bundle(functions=1500):
+    """A script like an app's bundle, cached as one is: many small functions, a few of them run on every page."""
+    body = "\n".join(f"function f{i}(x) {{ return (x * {i} + {i % 7}) % 1000 + '{'z' * (i % 40)}'.length; }}"
+                     for i in range(functions))
+    return body + "\nwindow.app = { start(page) { let s = 0; for (let i = 0; i < 200; i++) s += f" \
+        + "0(i) + f1(i); document.title = page + ' ' + s; } };\n"
 
 
 def png(seed):
@@ -185,7 +195,8 @@ def main():
         server.routes["/" + name] = (200, {"Content-Type": "text/html; charset=utf-8"}, page.replace("__PAGE__", name))
     server.routes["/"] = (302, {"Location": "/caixa"}, b"")
     for i in range(20):
-        server.routes[f"/img/{i}.png"] = (200, {"Content-Type": "image/png"}, png(i + 3))
+        server.routes[f"/img/{i}.png"] = (200, {"Content-Type": "image/png", "Cache-Control": "max-age=86400"}, png(i + 3))
+    server.routes["/app.js"] = (200, {"Content-Type": "text/javascript", "Cache-Control": "max-age=86400"}, app_bundle())
     items = ",".join('{"id": %d, "nome": "Produto %d", "preco": %d.90}' % (i, i, i) for i in range(50))
     server.routes["/api/produtos"] = (200, {"Content-Type": "application/json"}, '{"items": [%s]}' % items)
     server.routes["/api/venda"] = (200, {"Content-Type": "application/json"}, '{"ok": true}')
