@@ -184,7 +184,19 @@ void WebContext::registerScheme(std::string_view name)
     if (!m_schemes.insert(std::string(name)).second)
         return;
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(m_context.get()), std::string(name).c_str());
-    registerUriScheme(m_context.get(), name);
+    registerUriScheme(m_context.get(), name, m_schemeHandlers);
+}
+
+void WebContext::setSchemeHandler(WebKitWebView* view, SchemeHandler handler)
+{
+    assert(isMainThread());
+    (*m_schemeHandlers)[view] = std::move(handler);
+}
+
+void WebContext::removeSchemeHandler(WebKitWebView* view)
+{
+    assert(isMainThread());
+    m_schemeHandlers->erase(view);
 }
 
 } // namespace shell

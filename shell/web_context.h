@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/core/gref.h"
+#include "shell/uri_scheme.h"
 
 namespace shell {
 
@@ -41,9 +42,12 @@ public:
     WebKitWebContext* get() const { return m_context.get(); }
     bool isAutomationAllowed() const { return m_isAutomationAllowed; }
 
-    /// Registers the custom scheme once per context, as a secure scheme; each request goes to the view that sent
-    /// it (shell/uri_scheme.h). A name already registered is skipped.
+    /// Registers the custom scheme once per context, as a secure scheme; each request goes to the handler of the
+    /// view that sent it (shell/uri_scheme.h). A name already registered is skipped.
     void registerScheme(std::string_view name);
+    /// The handler of the schemes' requests that this engine view sends, until it is removed.
+    void setSchemeHandler(WebKitWebView*, SchemeHandler);
+    void removeSchemeHandler(WebKitWebView*);
 
 private:
     std::optional<std::string> m_dataDirectory; // the sharing key; absent: the engine's default storage
@@ -51,6 +55,8 @@ private:
     bool m_isAutomationAllowed = false;
     GRef<WebKitWebContext> m_context;
     std::set<std::string, std::less<>> m_schemes;
+    // Shared with the registered schemes, which the engine may keep after this object is gone.
+    std::shared_ptr<SchemeHandlers> m_schemeHandlers = std::make_shared<SchemeHandlers>();
 };
 
 } // namespace shell

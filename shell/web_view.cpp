@@ -9,7 +9,7 @@
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
-#include "shell/window.h"
+#include "shell/view_host.h"
 #include "shell/zoom_keys.h"
 
 #include <cassert>
@@ -20,8 +20,6 @@ namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
 
-// Scheme requests find their view by this.
-constexpr const char* kWebViewKey = "webview_id";
 constexpr int kDragLeavePriority = 200;
 
 void runScript(WebKitWebView* view, const std::string& script)
@@ -150,7 +148,7 @@ std::optional<MenuAction> menuAction(WebKitContextMenuItem* item)
 
 } // namespace
 
-WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
+WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup setup)
     : m_window(window)
     , m_invokeContext { window.label(), definition.label }
     , m_origin(windowOrigin(definition.url.value))
@@ -203,15 +201,19 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
     window.addEdgeResizeHandlers(GTK_WIDGET(view));
-    g_object_set_data(G_OBJECT(view), kWebViewKey, this);
 
     // Scripts at document start: the transport first, then the bridge scripts in order.
     addScript(m_contentManager.get(), std::string(kTransportScript), true);
     for (const bridge::PageScript& script : setup.scripts)
         addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
 
+    // The context's schemes hand this view's requests to it, so that views sharing the context are each answered as
+    // themselves.
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
+    m_context->setSchemeHandler(view, [this](std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+        handleSchemeRequest(scheme, std::move(request), std::move(respond));
+    });
 
     // Content.
     const std::string url = contentUrl(definition.url);
@@ -229,15 +231,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 WebView::~WebView()
 {
     // The window's edge-resize handlers sit on the view too; the engine may keep the widget a little longer.
-    g_signal_handlers_disconnect_by_data(m_view.get(), &m_window);
+    m_window.removeEdgeResizeHandlers(GTK_WIDGET(m_view.get()));
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
     g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
-    g_object_set_data(G_OBJECT(m_view.get()), kWebViewKey, nullptr);
-}
-
-WebView* WebView::of(WebKitWebView* view)
-{
-    return view ? static_cast<WebView*>(g_object_get_data(G_OBJECT(view), kWebViewKey)) : nullptr;
+    m_context->removeSchemeHandler(m_view.get());
 }
 
 void WebView::evaluateScript(std::string script)

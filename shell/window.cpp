@@ -7,6 +7,7 @@
 #include "shell/main_thread.h"
 #include "shell/monitors.h"
 #include "shell/theme_watcher.h"
+#include "shell/web_view.h"
 
 #include <algorithm>
 #include <cassert>
@@ -241,7 +242,7 @@ Window::~Window()
     }
 }
 
-WebView& Window::createWebView(const config::WindowConfig& definition, WebView::Setup setup)
+WebView& Window::createWebView(const config::WindowConfig& definition, WebViewSetup setup)
 {
     assert(isMainThread());
     m_webViews.push_back(std::make_unique<WebView>(*this, definition, std::move(setup)));
@@ -365,6 +366,12 @@ void Window::addEdgeResizeHandlers(GtkWidget* widget)
     };
     g_signal_connect(widget, "button-press-event", G_CALLBACK(onPress), this);
     g_signal_connect(widget, "touch-event", G_CALLBACK(onPress), this);
+}
+
+void Window::removeEdgeResizeHandlers(GtkWidget* widget)
+{
+    // The window's only handlers on widgets other than its own.
+    g_signal_handlers_disconnect_by_data(widget, this);
 }
 
 } // namespace shell
