@@ -2,7 +2,7 @@
 
 #include "shell/core/gref.h"
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/print_settings.h"
 
 #include <cassert>
