@@ -2,7 +2,7 @@
 
 #include "config/default_icon.h"
 #include "shell/core/color_scheme.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/theme_watcher.h"
 
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "shell/printing.h"
+#include "shell/printing_state.h"
 
 #include "shell/core/gref.h"
 #include "shell/core/log.h"
@@ -57,6 +57,8 @@ void logPrintFailure(const std::string& what, const GError& error)
     logEvent(LogLevel::Warning, "print-failed", what + ": " + error.message);
 }
 
+} // namespace
+
 // One print request from the page, watched until the engine says how it ended. A print operation whose dialog is
 // cancelled just goes away, without "finished": the job goes with it.
 struct PrintJob {
@@ -69,6 +71,8 @@ struct PrintJob {
     bool isFinished = false;
     bool isInHandler = false; // the outcome is waited for where the print was started
 };
+
+namespace {
 
 void onOperationGone(gpointer job, GObject*) noexcept
 {
@@ -83,42 +87,6 @@ void endJob(PrintJob* job)
 }
 
 } // namespace
-
-class PrintingState : public std::enable_shared_from_this<PrintingState> {
-public:
-    PrintingState(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
-    void attach();
-    void detach();
-    void onJobFinished(PrintJob*);
-
-private:
-    gboolean onPrint(WebKitPrintOperation*);
-    gboolean onKey(GdkEventKey*);
-    void onBarResponse(int response);
-
-    PrintJob* watch(WebKitPrintOperation*, PrintPlan, std::string savedPrinter);
-    void runDialog(WebKitPrintOperation*);
-    void keepChoice(WebKitPrintOperation*, DialogReason);
-    std::optional<std::string> turnSilentOff();
-
-    enum class Bar { Message, Question };
-    void showBar(Bar, GtkMessageType, const std::string& text);
-    void hideBar();
-    void showNotKept(const std::string& error);
-
-    WebKitWebView* m_view; // outlives this state's attachment
-    GRef<GtkWindow> m_window;
-    GtkBox* m_contentBox;
-    GRef<GtkWidget> m_bar; // in the content box; held so that it can be taken out when the view goes
-    GtkWidget* m_barText = nullptr;
-    GtkWidget* m_yes = nullptr;
-    GtkWidget* m_no = nullptr;
-    std::optional<std::string> m_path;
-    std::string m_questionPrinter;
-    bool m_isDialogRequested = false;
-    bool m_isAttached = false;
-    guint m_takenKeyRelease = 0;
-};
 
 PrintingState::PrintingState(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
     : m_view(view)
@@ -379,18 +347,6 @@ void PrintingState::hideBar()
 {
     if (m_bar)
         gtk_widget_hide(m_bar.get());
-}
-
-Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
-    : m_state(std::make_shared<PrintingState>(view, window, contentBox, dataDirectory))
-{
-    assert(isMainThread());
-    m_state->attach();
-}
-
-Printing::~Printing()
-{
-    m_state->detach();
 }
 
 } // namespace shell

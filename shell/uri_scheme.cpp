@@ -1,7 +1,7 @@
 #include "shell/uri_scheme.h"
 
 #include "shell/core/gref.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/scheme_conversion.h"
 
 #include <libsoup/soup.h>

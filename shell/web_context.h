@@ -14,14 +14,6 @@
 
 namespace shell {
 
-/// Starts deciding whether web processes can run in the engine's sandbox (see SandboxProbe). Call once, early in
-/// start-up, before any context exists. Main thread.
-void startSandboxProbe();
-
-/// The data directory a view uses when none is configured, created mode 0700 when missing and made private when not; nullopt when there is
-/// no home directory or the directory cannot be created (the engine then keeps its default storage). Main thread.
-std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier);
-
 /// Owned by the views that use it (shared), released with the last of them. Main thread only.
 class WebContext {
 public:

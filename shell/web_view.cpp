@@ -4,7 +4,8 @@
 #include "config/embedded_assets.h"
 #include "shell/core/asset_scheme.h"
 #include "shell/core/context_menu.h"
-#include "shell/main_thread.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/main_thread.h"
 #include "shell/offline_page.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
@@ -183,13 +184,9 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
         webkit_web_view_set_background_color(view, &color);
     }
 
-    // No pre-edit text drawn by the view; scrollbars drawn by the engine. The scrollbar switch is deprecated
-    // (current engines always draw their own) but still decides on older ones.
+    // No pre-edit text drawn by the view.
     if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
         webkit_input_method_context_set_enable_preedit(input, FALSE);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    webkit_web_context_set_use_system_appearance_for_scrollbars(m_context->get(), FALSE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
     connectSignals(definition.dragDropEnabled);

@@ -4,7 +4,7 @@
 #include "shell/core/geometry.h"
 #include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/monitors.h"
 #include "shell/theme_watcher.h"
 #include "shell/web_view.h"
