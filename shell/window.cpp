@@ -6,7 +6,6 @@
 #include "shell/locked_fullscreen.h"
 #include "shell/core/main_thread.h"
 #include "shell/monitors.h"
-#include "shell/theme_watcher.h"
 #include "shell/web_view.h"
 
 #include <algorithm>
@@ -174,10 +173,6 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
         gtk_window_set_keep_above(GTK_WINDOW(m_window), TRUE);
     if (attributes.visibleOnAllWorkspaces)
         gtk_window_stick(GTK_WINDOW(m_window));
-
-    // Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
-    if (auto theme = queryColorScheme())
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
 
     // Not taking focus when first shown, yet focusable once drawn.
     if (attributes.focusable && !attributes.focus) {
