@@ -126,17 +126,11 @@ void PrintingState::detach()
 
 gboolean PrintingState::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_p || modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
+    if (!isControlShift(event, GDK_KEY_p))
         return FALSE;
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     m_isDialogRequested = true;
     if (std::optional<std::string> error = turnSilentOff())
         showNotKept(*error);

@@ -12,6 +12,7 @@
 
 #include "shell/core/gref.h"
 #include "shell/core/print_settings.h"
+#include "shell/taken_keys.h"
 
 namespace shell {
 
@@ -50,7 +51,7 @@ private:
     std::string m_questionPrinter;
     bool m_isDialogRequested = false;
     bool m_isAttached = false;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
 } // namespace shell
