@@ -136,7 +136,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
     applySettings(view, definition);
     connectSignals(definition.dragDropEnabled);
-    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
+    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
     m_offlinePage = std::make_unique<OfflinePage>(view);
 
     // Into the window's content box.
