@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "shell/gref.h"
 #include "shell/script_queue.h"
+#include "shell/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
@@ -36,6 +37,7 @@ public:
         const config::SecuritySettings& security;   // the extra headers of the program's own files
         /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
         std::function<bool(const std::string& url)> navigationCheck;
+        TillSettings till;                          // the installer's settings for a till
     };
 
     /// Builds the view, puts it into the window's content box and starts loading.
@@ -69,6 +71,7 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
+    gboolean onContextMenu(WebKitContextMenu*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -81,6 +84,7 @@ private:
     const bridge::IpcHandler& m_ipc;
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
+    const bool m_isLocked; // a till: full screen, closed only through its own question
     std::shared_ptr<WebContext> m_context;
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;

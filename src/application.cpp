@@ -4,6 +4,8 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/diagnostics.h"
+#include "shell/log.h"
 #include "shell/main_loop.h"
 #include "shell/thread_pool_runtime.h"
 #include "shell/web_context.h"
@@ -13,6 +15,8 @@
 
 #include "base/fatal.h"
 #include "src/startup_trace.h"
+
+#include <cstdio>
 
 #include <pthread.h>
 
@@ -59,12 +63,23 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
         .security = state.config.security,
         // No plugin refuses a navigation.
         .navigationCheck = [](const std::string&) { return true; },
+        .till = state.till,
     };
 #if BRENVO_BENCH_NO_BRIDGE_SCRIPTS
     // Benchmark variant only: measures what the injected scripts cost a page load.
     setup.scripts.clear();
 #endif
     return setup;
+}
+
+// The installer's settings, with one line on standard error for each thing wrong in them.
+shell::TillSettings loadSettings(const std::string& identifier)
+{
+    std::vector<shell::SettingsProblem> problems;
+    shell::TillSettings settings = shell::loadTillSettings(shell::tillSettingsPaths(identifier), problems);
+    for (const shell::SettingsProblem& problem : problems)
+        std::fprintf(stderr, "%s\n", shell::describe(problem).c_str());
+    return settings;
 }
 
 } // namespace
@@ -75,6 +90,7 @@ int run(int argc, char** argv)
 
     // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
+    shell::startLog(config::kIdentifier);
     shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
@@ -88,16 +104,19 @@ int run(int argc, char** argv)
     // The configuration record and the permission manifest.
     BuiltContext context = buildContextOnThread();
     startup_trace::mark("config-built");
+    shell::TillSettings till = loadSettings(context.config.identifier);
 
     // GTK and the main loop.
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
+    shell::logStart("default");
 
     // The application state.
     auto state = std::make_shared<AppState>();
     state->config = std::move(context.config);
     state->package = config::packageInfo();
+    state->till = std::move(till);
     state->authority = std::move(context.authority);
     state->invokeKey = std::move(*invokeKey);
     state->ipcScript = std::move(ipcScript);
@@ -150,6 +169,8 @@ int run(int argc, char** argv)
                 continue;
             // The view is built and starts loading before its window is shown.
             loop.createWindow(definition, [&](shell::Window& window) {
+                if (state->till.fullscreen)
+                    window.lockFullscreen(state->till.monitor);
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
