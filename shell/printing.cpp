@@ -1,11 +1,11 @@
 #include "shell/printing.h"
 
-#include "shell/gref.h"
-#include "shell/log.h"
+#include "shell/core/gref.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
-#include "shell/print_scripts.h"
-#include "shell/print_settings.h"
-#include "shell/silent_print_gate.h"
+#include "shell/core/print_scripts.h"
+#include "shell/core/print_settings.h"
+#include "shell/core/silent_print_gate.h"
 
 #include <cassert>
 #include <memory>

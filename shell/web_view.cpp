@@ -2,14 +2,15 @@
 
 #include "base/url.h"
 #include "config/embedded_assets.h"
-#include "shell/asset_scheme.h"
-#include "shell/context_menu.h"
+#include "shell/core/asset_scheme.h"
+#include "shell/core/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
 #include "shell/printing.h"
-#include "shell/view_scripts.h"
-#include "shell/web_origin.h"
+#include "shell/core/view_scripts.h"
+#include "shell/core/web_origin.h"
 #include "shell/window.h"
+#include "shell/zoom_keys.h"
 
 #include <cassert>
 
@@ -193,11 +194,11 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
-    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
-    webkit_web_view_set_zoom_level(view, setup.till.zoom / 100.0);
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
+    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
+    m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);

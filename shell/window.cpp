@@ -1,17 +1,20 @@
 #include "shell/window.h"
 
 #include "shell/close_question.h"
-#include "shell/geometry.h"
-#include "shell/gref.h"
+#include "shell/core/geometry.h"
+#include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
 #include "shell/main_thread.h"
 #include "shell/monitors.h"
+#include "shell/screen_keeper.h"
 #include "shell/theme_watcher.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
+
+#include <gdk/gdkx.h>
 
 namespace shell {
 
@@ -207,10 +210,33 @@ void Window::lockFullscreen(const std::optional<std::string>& monitor)
     m_closeQuestion = std::make_unique<CloseQuestion>(gtkWindow(), contentBox(), [this] { close(); });
 }
 
+void Window::keepScreenOn()
+{
+    m_screenKeeper = std::make_unique<ScreenKeeper>(gtkWindow());
+}
+
 void Window::close()
 {
     if (m_window)
         raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
+}
+
+void Window::present(const std::string& token)
+{
+    assert(isMainThread());
+    if (!m_window)
+        return;
+    GtkWindow* window = gtkWindow();
+    if (!token.empty()) {
+        gtk_window_set_startup_id(window, token.c_str());
+        gtk_window_present(window);
+        return;
+    }
+    // Without a token, an X server's own time of now: window managers refuse focus asked for with no time at all.
+    guint32 time = GDK_CURRENT_TIME;
+    if (GdkWindow* native = gtk_widget_get_window(m_window); native && GDK_IS_X11_WINDOW(native))
+        time = gdk_x11_get_server_time(native);
+    gtk_window_present_with_time(window, time);
 }
 
 Window::~Window()

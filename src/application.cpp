@@ -5,8 +5,9 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "shell/diagnostics.h"
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_loop.h"
+#include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"
 #include "shell/web_context.h"
 #include "shell/web_view.h"
@@ -72,6 +73,16 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
     return setup;
 }
 
+// The data directory that the main window's view names, if any (none: the default store).
+std::optional<std::string> mainDataDirectory(const config::AppConfig& config)
+{
+    for (const config::WindowConfig& definition : config.windows) {
+        if (definition.label == "main")
+            return definition.dataDirectory;
+    }
+    return std::nullopt;
+}
+
 // The installer's settings, with one line on standard error for each thing wrong in them.
 shell::TillSettings loadSettings(const std::string& identifier)
 {
@@ -105,6 +116,14 @@ int run(int argc, char** argv)
     BuiltContext context = buildContextOnThread();
     startup_trace::mark("config-built");
     shell::TillSettings till = loadSettings(context.config.identifier);
+
+    // One program per data store: a second start shows the first one's window and ends.
+    std::unique_ptr<shell::SingleInstance> instance;
+    if (std::optional<std::string> dataDirectory = shell::resolveDataDirectory(mainDataDirectory(context.config), context.config.identifier)) {
+        instance = shell::SingleInstance::claim(*dataDirectory, context.config.identifier);
+        if (!instance)
+            return 0;
+    }
 
     // GTK and the main loop.
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
@@ -161,6 +180,9 @@ int run(int argc, char** argv)
         return state->listeners.hasListener(event, { bridge::EventScope::Kind::WindowTarget, windowLabel });
     };
 
+    if (instance)
+        instance->listen([&loop](const std::string& token) { loop.presentWindow("main", token); });
+
     // The loop; the configured windows are built at its ready event.
     int status = loop.run([state](shell::MainLoop& loop) {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
@@ -171,6 +193,8 @@ int run(int argc, char** argv)
             loop.createWindow(definition, [&](shell::Window& window) {
                 if (state->till.fullscreen)
                     window.lockFullscreen(state->till.monitor);
+                if (state->till.keepsScreenOn())
+                    window.keepScreenOn();
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);

@@ -1,4 +1,4 @@
-#include "shell/silent_print_gate.h"
+#include "shell/core/silent_print_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "shell/silent_print_gate.h"
+#include "shell/core/silent_print_gate.h"
 
-#include "shell/web_origin.h"
+#include "shell/core/web_origin.h"
 
 #include <utility>
 

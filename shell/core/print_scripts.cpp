@@ -1,7 +1,7 @@
-#include "shell/print_scripts.h"
+#include "shell/core/print_scripts.h"
 
 #include "bridge/template.h"
-#include "shell_scripts.h"
+#include "shell_core_scripts.h"
 
 namespace shell {
 
