@@ -103,12 +103,14 @@ Allow all
         self.process = subprocess.Popen(
             [f"{SBIN}/cupsd", "-f", "-c", os.path.join(self.directory, "cupsd.conf"),
              "-s", os.path.join(self.directory, "cups-files.conf")],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 20
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30 * harness.TIMEOUT_SCALE
         while not os.path.exists(self.socket) or subprocess.run(["lpstat", "-r"], env=self.env_all(), capture_output=True,
                                                                 text=True).stdout.strip() != "scheduler is running":
             if self.process.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("cupsd did not start: " + self.process.stderr.read().decode(errors="replace") + self.log())
+                problem = "cupsd did not start: " + self.log()
+                self.stop()
+                raise RuntimeError(problem)
             time.sleep(0.05)
 
     def env(self):
@@ -167,8 +169,11 @@ Allow all
         return [int(line.split()[0].rsplit("-", 1)[1]) for line in out.splitlines() if line.strip()]
 
     def log(self):
-        with open(os.path.join(self.directory, "log", "error_log"), errors="replace") as f:
-            return f.read()[-4000:]
+        try:
+            with open(os.path.join(self.directory, "log", "error_log"), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return "(no log)"
 
     def stop(self):
         if self.process.poll() is None:
@@ -178,7 +183,6 @@ Allow all
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait(10)
-        self.process.stderr.close()
         # Back ends still waiting for their "printer" end with the daemon; none outlives the test.
         shutil.rmtree(self.directory, ignore_errors=True)
 
