@@ -6,6 +6,7 @@
 #include "shell/core/print_scripts.h"
 #include "shell/core/print_settings.h"
 #include "shell/core/silent_print_gate.h"
+#include "shell/taken_keys.h"
 
 #include <cassert>
 #include <memory>
@@ -123,7 +124,7 @@ private:
     std::string m_questionPrinter;
     bool m_isDialogRequested = false;
     bool m_isAttached = false;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
 PrintingState::PrintingState(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory, std::string appOrigin)
@@ -187,17 +188,11 @@ void PrintingState::detach()
 
 gboolean PrintingState::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_p || modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
+    if (!isControlShift(event, GDK_KEY_p))
         return FALSE;
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     m_isDialogRequested = true;
     if (std::optional<std::string> error = turnSilentOff())
         showNotKept(*error);

@@ -6,6 +6,7 @@
 #include "shell/core/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
+#include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
@@ -194,11 +195,15 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
+    if (setup.till.touch)
+        m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
     // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
     m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
+    if (setup.till.hideCursor)
+        m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -209,6 +214,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     addScript(m_contentManager.get(), std::string(kTransportScript), true);
     for (const bridge::PageScript& script : setup.scripts)
         addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
+    if (setup.till.touch)
+        addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
 
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
@@ -380,8 +387,11 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
-gboolean WebView::onContextMenu(WebKitContextMenu* menu)
+gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event)
 {
+    // A long press of a finger is a touch till's way to hold a button, not to ask for a menu.
+    if (m_touch && TouchInput::isTouchEvent(event))
+        return TRUE;
     GList* items = webkit_context_menu_get_items(menu);
     std::vector<WebKitContextMenuItem*> all;
     std::vector<std::optional<MenuAction>> actions;
@@ -473,9 +483,11 @@ void WebView::connectSignals(bool isDragDropEnabled)
         auto handled = +[](WebKitWebView*, gpointer) noexcept -> gboolean { return TRUE; };
         g_signal_connect(view, "enter-fullscreen", G_CALLBACK(handled), this);
         g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
+    }
+    if (m_isLocked || m_touch) {
         g_signal_connect(view, "context-menu",
-            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
-                return static_cast<WebView*>(self)->onContextMenu(menu);
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
+                return static_cast<WebView*>(self)->onContextMenu(menu, event);
             }), this);
     }
 
