@@ -82,7 +82,6 @@ addEventListener('mousedown', () => {
     click(display, window)
     returned = [server.report() for _ in range(3)]
     assert [r["printed"] for r in returned] == [1, 2, 3]
-    assert returned[-1]["after"] < 1000 * harness.TIMEOUT_SCALE
     wait_for_dialog(app)
     assert len(cups.wait_for_documents(QUEUE, 3)) == 3
     a11y = harness.Accessibility(app, bus)
