@@ -7,8 +7,8 @@
 
 namespace shell {
 
-Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
-    : m_state(std::make_shared<PrintingState>(view, window, contentBox, dataDirectory))
+Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory, std::string appOrigin)
+    : m_state(std::make_shared<PrintingState>(view, window, contentBox, dataDirectory, std::move(appOrigin)))
 {
     assert(isMainThread());
     m_state->attach();

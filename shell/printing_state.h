@@ -12,6 +12,7 @@
 
 #include "shell/core/gref.h"
 #include "shell/core/print_settings.h"
+#include "shell/core/silent_print_gate.h"
 #include "shell/taken_keys.h"
 
 namespace shell {
@@ -20,13 +21,14 @@ struct PrintJob;
 
 class PrintingState : public std::enable_shared_from_this<PrintingState> {
 public:
-    PrintingState(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
+    PrintingState(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory, std::string appOrigin);
     void attach();
     void detach();
     void onJobFinished(PrintJob*);
 
 private:
     gboolean onPrint(WebKitPrintOperation*);
+    void onAnnouncement(WebKitJavascriptResult*);
     gboolean onKey(GdkEventKey*);
     void onBarResponse(int response);
 
@@ -48,6 +50,7 @@ private:
     GtkWidget* m_yes = nullptr;
     GtkWidget* m_no = nullptr;
     std::optional<std::string> m_path;
+    SilentPrintGate m_gate;
     std::string m_questionPrinter;
     bool m_isDialogRequested = false;
     bool m_isAttached = false;

@@ -193,7 +193,7 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
     if (setup.till.touch)
         m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
-    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
+    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
     // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
     m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
