@@ -21,7 +21,7 @@ bool overlaps(const Rect& a, const Rect& b)
 } // namespace
 
 std::optional<std::size_t> chooseCustomerMonitor(const std::vector<MonitorSummary>& monitors, std::optional<std::size_t> mainMonitor,
-    const std::optional<std::string>& wanted, const std::optional<std::string>& current)
+    const std::optional<std::string>& wanted, const std::optional<MonitorSummary>& current)
 {
     if (wanted) {
         for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -37,11 +37,19 @@ std::optional<std::size_t> chooseCustomerMonitor(const std::vector<MonitorSummar
         return i != main && monitors[i].geometry.width > 0 && monitors[i].geometry.height > 0
             && !overlaps(monitors[i].geometry, monitors[main].geometry);
     };
-    if (current && !current->empty()) {
+    if (current && !current->connector.empty()) {
+        std::optional<std::size_t> named;
+        std::size_t sharingTheName = 0;
         for (std::size_t i = 0; i < monitors.size(); ++i) {
-            if (monitors[i].connector == *current && qualifies(i))
-                return i;
+            if (monitors[i].connector != current->connector)
+                continue;
+            ++sharingTheName;
+            if (monitors[i].geometry == current->geometry || !named)
+                named = i;
         }
+        const bool isItself = named && (sharingTheName == 1 || monitors[*named].geometry == current->geometry);
+        if (isItself && qualifies(*named))
+            return named;
     }
     for (std::size_t i = 0; i < monitors.size(); ++i) {
         if (qualifies(i))

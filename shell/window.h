@@ -92,6 +92,7 @@ private:
     EventSink m_sink;
     int m_scale = 1;
     bool m_isVisible;
+    bool m_isFullscreen; // defined full screen: never resized from its edges
     // Last, so that the views go before the window they refer to.
     std::vector<std::unique_ptr<WebView>> m_webViews;
 };

@@ -4,6 +4,7 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/customer_display.h"
 #include "shell/main_loop.h"
 #include "shell/thread_pool_runtime.h"
 #include "shell/web_context.h"
@@ -57,9 +58,9 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
     shell::WebView::Setup setup {
         .identifier = state.config.identifier,
         .scripts = bridge::pageScripts(state.config, definition, state.ipcScript, windowLabel, definition.label, state.plugins),
-        .ipc = *state.ipc,
+        .ipc = state.ipc.get(),
         .security = state.config.security,
-        // No plugin refuses a navigation.
+        // No plugin refuses a navigation (nor one whose URI does not parse: the engine shows its own error for it).
         .navigationCheck = [](const std::string&) { return true; },
         .till = state.till,
     };
@@ -157,14 +158,17 @@ int run(int argc, char** argv)
         return state->listeners.hasListener(event, { bridge::EventScope::Kind::WindowTarget, windowLabel });
     };
 
+    // The customer's screen, when the installer set one up; it goes with the main window.
+    std::unique_ptr<shell::CustomerDisplay> customerDisplay;
+
     // The loop; the configured windows are built at its ready event.
-    int status = loop.run([state](shell::MainLoop& loop) {
+    int status = loop.run([state, &customerDisplay](shell::MainLoop& loop) {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
         for (const config::WindowConfig& definition : state->config.windows) {
             if (!definition.create)
                 continue;
             // The view is built and starts loading before its window is shown.
-            loop.createWindow(definition, [&](shell::Window& window) {
+            shell::Window& window = loop.createWindow(definition, [&](shell::Window& window) {
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
@@ -172,6 +176,15 @@ int run(int argc, char** argv)
                 state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
             });
             startup_trace::mark("window-shown");
+            if (state->till.customerDisplay && !customerDisplay) {
+                customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
+                    .url = *state->till.customerDisplay,
+                    .monitor = state->till.customerDisplayMonitor,
+                    .mainDefinition = definition,
+                    .identifier = state->config.identifier,
+                    .security = state->config.security,
+                });
+            }
         }
     });
     state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });
