@@ -65,8 +65,8 @@ CustomerDisplay::CustomerDisplay(Window& main, Setup setup)
     g_signal_connect_swapped(m_main, "destroy", G_CALLBACK(+[](gpointer self) noexcept {
         static_cast<CustomerDisplay*>(self)->stop();
     }), this);
-    // After the till's own page has had the loop: the customer's web process starts once the main one is on its way.
-    scheduleUpdate(G_PRIORITY_LOW);
+    // At once: before the main window is shown, where one monitor is free of it.
+    update();
 }
 
 CustomerDisplay::~CustomerDisplay()
@@ -88,12 +88,12 @@ void CustomerDisplay::stop()
     m_shownOn.reset();
 }
 
-void CustomerDisplay::scheduleUpdate(int priority)
+void CustomerDisplay::scheduleUpdate()
 {
     // A plug or unplug comes as several signals; one look at the display after them is enough.
     if (m_updateSource || !m_main)
         return;
-    m_updateSource = g_idle_add_full(priority, +[](gpointer data) noexcept -> gboolean {
+    m_updateSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer data) noexcept -> gboolean {
         auto* self = static_cast<CustomerDisplay*>(data);
         self->m_updateSource = 0;
         self->update();

@@ -28,7 +28,7 @@ public:
         const config::SecuritySettings& security;
     };
 
-    /// Watches the display from now on; the window opens, where a monitor is there for it, once the loop is idle.
+    /// Watches the display from now on; the window opens at once where a monitor is there for it.
     CustomerDisplay(Window& main, Setup);
     ~CustomerDisplay();
     CustomerDisplay(const CustomerDisplay&) = delete;
@@ -37,7 +37,7 @@ public:
     static constexpr const char* kTitle = "Brenvo \u2014 Cliente";
 
 private:
-    void scheduleUpdate(int priority = G_PRIORITY_DEFAULT_IDLE);
+    void scheduleUpdate();
     void update();
     void open(const MonitorSummary&);
     void place(int monitorIndex, const MonitorSummary&);

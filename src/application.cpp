@@ -168,23 +168,25 @@ int run(int argc, char** argv)
             if (!definition.create)
                 continue;
             // The view is built and starts loading before its window is shown.
-            shell::Window& window = loop.createWindow(definition, [&](shell::Window& window) {
+            loop.createWindow(definition, [&](shell::Window& window) {
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
                 loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
                 state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
+                // Shown before the main window, so that a compositor that focuses each new window leaves the
+                // keyboard with the till's.
+                if (state->till.customerDisplay && !customerDisplay) {
+                    customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
+                        .url = *state->till.customerDisplay,
+                        .monitor = state->till.customerDisplayMonitor,
+                        .mainDefinition = definition,
+                        .identifier = state->config.identifier,
+                        .security = state->config.security,
+                    });
+                }
             });
             startup_trace::mark("window-shown");
-            if (state->till.customerDisplay && !customerDisplay) {
-                customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
-                    .url = *state->till.customerDisplay,
-                    .monitor = state->till.customerDisplayMonitor,
-                    .mainDefinition = definition,
-                    .identifier = state->config.identifier,
-                    .security = state->config.security,
-                });
-            }
         }
     });
     state->plugins.broadcast({ bridge::RunEvent::Kind::Exit, {} });
