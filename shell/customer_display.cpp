@@ -1,18 +1,55 @@
 #include "shell/customer_display.h"
 
-#include "shell/customer_address.h"
+#include "shell/core/customer_address.h"
 #include "shell/main_thread.h"
 #include "shell/monitors.h"
-#include "shell/web_origin.h"
+#include "shell/core/web_origin.h"
 #include "shell/web_view.h"
 #include "shell/window.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
 namespace shell {
 
 namespace {
+
+struct DisplayMonitors {
+    std::vector<GdkMonitor*> handles; // owned by the display; valid until it reports them removed
+    std::vector<MonitorSummary> summaries;
+};
+
+DisplayMonitors displayMonitors(GdkDisplay* display)
+{
+    DisplayMonitors monitors;
+    for (const NamedMonitor& named : namedMonitors(display)) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(named.monitor, &area);
+        monitors.handles.push_back(named.monitor);
+        monitors.summaries.push_back({ named.connector, { area.x, area.y, area.width, area.height } });
+    }
+    return monitors;
+}
+
+// The monitor that shows most of the till's window; before it is on screen, the one it is to be full screen on,
+// else where it opens.
+std::optional<std::size_t> mainMonitor(const DisplayMonitors& monitors, GtkWidget* window, const std::optional<std::string>& lockedOn)
+{
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    GdkMonitor* monitor = gdkWindow && gtk_widget_get_mapped(window) ? gdk_display_get_monitor_at_window(display, gdkWindow) : nullptr;
+    for (std::size_t i = 0; !monitor && lockedOn && i < monitors.handles.size(); ++i) {
+        if (monitors.summaries[i].connector == *lockedOn)
+            monitor = monitors.handles[i];
+    }
+    if (!monitor)
+        monitor = placementMonitor(display);
+    auto found = std::find(monitors.handles.begin(), monitors.handles.end(), monitor);
+    if (found == monitors.handles.end())
+        return std::nullopt;
+    return std::size_t(found - monitors.handles.begin());
+}
 
 config::WindowConfig customerDefinition(const CustomerDisplay::Setup& setup, const MonitorSummary& monitor)
 {
@@ -105,7 +142,7 @@ void CustomerDisplay::update()
 {
     const DisplayMonitors monitors = displayMonitors(m_display);
     const std::optional<std::size_t> chosen
-        = chooseCustomerMonitor(monitors.summaries, monitorOfWindow(monitors, m_main), m_setup.monitor, m_shownOn);
+        = chooseCustomerMonitor(monitors.summaries, mainMonitor(monitors, m_main, m_setup.mainMonitor), m_setup.monitor, m_shownOn);
     if (!chosen) {
         m_window.reset();
         m_shownOn.reset();

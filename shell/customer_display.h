@@ -9,7 +9,8 @@
 #include <gtk/gtk.h>
 
 #include "config/app_config.h"
-#include "shell/monitor_choice.h"
+#include "shell/core/monitor_choice.h"
+#include "shell/monitors.h"
 
 namespace shell {
 
@@ -23,6 +24,7 @@ public:
     struct Setup {
         std::string url;                    // the customer page, on the hosted app's origin (shell/customer_address.h)
         std::optional<std::string> monitor; // the connector to use; none: a monitor other than the main window's
+        std::optional<std::string> mainMonitor; // the connector the main window is full screen on, if it is
         config::WindowConfig mainDefinition; // its data directory, proxy and user agent are the customer view's too
         std::string identifier;             // the program's identifier, naming the default data directory
         const config::SecuritySettings& security;

@@ -1,7 +1,7 @@
 #include "shell/main_loop.h"
 
 #include "config/default_icon.h"
-#include "shell/color_scheme.h"
+#include "shell/core/color_scheme.h"
 #include "shell/main_thread.h"
 #include "shell/theme_watcher.h"
 
@@ -100,6 +100,14 @@ Window& MainLoop::createWindow(const config::WindowConfig& attributes, const std
         fill(entry);
     entry.show();
     return entry;
+}
+
+void MainLoop::presentWindow(std::string_view label, const std::string& token)
+{
+    for (const auto& [id, window] : m_windows) {
+        if (window->label() == label)
+            window->present(token);
+    }
 }
 
 WebView* MainLoop::findWebView(std::string_view label) const

@@ -1,140 +1,124 @@
 #include "shell/monitors.h"
 
-#include <gdk/gdkwayland.h>
+#include "shell/main_thread.h"
 
-#include "xdg-output-client.h"
-
-#include <algorithm>
+#include <cassert>
 #include <cstring>
-#include <map>
+#include <memory>
+
+#include <gdk/gdkwayland.h>
+#include <wayland-client.h>
+
+#include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace shell {
 
 namespace {
 
-// Wayland's core protocol names no connector; the compositor tells it through xdg-output, which GTK 3 reads for
-// itself but does not pass on. It is asked on a queue of our own, so that none of GTK's events run in between.
-class XdgOutputQuery {
-public:
-    explicit XdgOutputQuery(wl_display* display)
-        : m_display(display)
-        , m_queue(wl_display_create_queue(display))
-        , m_wrapper(static_cast<wl_display*>(wl_proxy_create_wrapper(display)))
-    {
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_wrapper), m_queue);
-        m_registry = wl_display_get_registry(m_wrapper);
-        static const wl_registry_listener listener {
-            .global = [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-                auto* self = static_cast<XdgOutputQuery*>(data);
-                // The name event came with version 2.
-                if (!self->m_manager && std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && version >= 2) {
-                    self->m_manager = static_cast<zxdg_output_manager_v1*>(
-                        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
-                }
-            },
-            .global_remove = [](void*, wl_registry*, uint32_t) { },
-        };
-        wl_registry_add_listener(m_registry, &listener, this);
-        wl_display_roundtrip_queue(m_display, m_queue);
-    }
-    ~XdgOutputQuery()
-    {
-        if (m_manager)
-            zxdg_output_manager_v1_destroy(m_manager);
-        wl_registry_destroy(m_registry);
-        wl_proxy_wrapper_destroy(m_wrapper);
-        wl_event_queue_destroy(m_queue);
-    }
-    XdgOutputQuery(const XdgOutputQuery&) = delete;
-    XdgOutputQuery& operator=(const XdgOutputQuery&) = delete;
-
-    std::string nameOf(wl_output* output)
-    {
-        if (!m_manager || !output)
-            return {};
-        std::string name;
-        // Made from our manager, the new object's events come to our queue.
-        zxdg_output_v1* xdgOutput = zxdg_output_manager_v1_get_xdg_output(m_manager, output);
-        static const zxdg_output_v1_listener listener {
-            .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) { },
-            .logical_size = [](void*, zxdg_output_v1*, int32_t, int32_t) { },
-            .done = [](void*, zxdg_output_v1*) { },
-            .name = [](void* data, zxdg_output_v1*, const char* value) { *static_cast<std::string*>(data) = value ? value : ""; },
-            .description = [](void*, zxdg_output_v1*, const char*) { },
-        };
-        zxdg_output_v1_add_listener(xdgOutput, &listener, &name);
-        wl_display_roundtrip_queue(m_display, m_queue);
-        zxdg_output_v1_destroy(xdgOutput);
-        return name;
-    }
-
-private:
-    wl_display* m_display;
-    wl_event_queue* m_queue;
-    wl_display* m_wrapper;
-    wl_registry* m_registry = nullptr;
-    zxdg_output_manager_v1* m_manager = nullptr;
+template <auto Destroy> struct WaylandFree {
+    void operator()(auto* p) const { Destroy(p); }
 };
+using EventQueuePtr = std::unique_ptr<wl_event_queue, WaylandFree<wl_event_queue_destroy>>;
+using DisplayWrapperPtr = std::unique_ptr<void, WaylandFree<wl_proxy_wrapper_destroy>>;
+using RegistryPtr = std::unique_ptr<wl_registry, WaylandFree<wl_registry_destroy>>;
+using OutputManagerPtr = std::unique_ptr<zxdg_output_manager_v1, WaylandFree<zxdg_output_manager_v1_destroy>>;
+using XdgOutputPtr = std::unique_ptr<zxdg_output_v1, WaylandFree<zxdg_output_v1_destroy>>;
 
-// A monitor's name does not change while it is plugged in; it is asked for once and forgotten with the monitor.
-std::map<GdkMonitor*, std::string>& waylandNames()
+// The names of GDK's own outputs, asked for on a queue of our own so that no event of GDK's is taken from it.
+std::vector<std::string> waylandOutputNames(GdkDisplay* display, const std::vector<GdkMonitor*>& monitors)
 {
-    static std::map<GdkMonitor*, std::string> s_names;
-    return s_names;
-}
+    std::vector<std::string> names(monitors.size());
+    wl_display* wayland = gdk_wayland_display_get_wl_display(display);
+    EventQueuePtr queue(wl_display_create_queue(wayland));
+    DisplayWrapperPtr wrapper(wl_proxy_create_wrapper(wayland));
+    wl_proxy_set_queue(static_cast<wl_proxy*>(wrapper.get()), queue.get());
+    RegistryPtr registry(wl_display_get_registry(static_cast<wl_display*>(wrapper.get())));
 
-std::string waylandConnectorName(GdkMonitor* monitor)
-{
-    auto& names = waylandNames();
-    if (auto found = names.find(monitor); found != names.end())
-        return found->second;
-    XdgOutputQuery query(gdk_wayland_display_get_wl_display(gdk_monitor_get_display(monitor)));
-    std::string name = query.nameOf(gdk_wayland_monitor_get_wl_output(monitor));
-    names.emplace(monitor, name);
-    g_object_weak_ref(G_OBJECT(monitor), +[](gpointer, GObject* gone) { waylandNames().erase(reinterpret_cast<GdkMonitor*>(gone)); }, nullptr);
-    return name;
+    OutputManagerPtr manager;
+    const wl_registry_listener registryListener {
+        .global = [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+            auto* found = static_cast<OutputManagerPtr*>(data);
+            // The output's name came with version 2.
+            if (!*found && std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && version >= 2)
+                found->reset(static_cast<zxdg_output_manager_v1*>(wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 2)));
+        },
+        .global_remove = [](void*, wl_registry*, uint32_t) { },
+    };
+    wl_registry_add_listener(registry.get(), &registryListener, &manager);
+    wl_display_roundtrip_queue(wayland, queue.get());
+    if (!manager)
+        return names;
+
+    const zxdg_output_v1_listener outputListener {
+        .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) { },
+        .logical_size = [](void*, zxdg_output_v1*, int32_t, int32_t) { },
+        .done = [](void*, zxdg_output_v1*) { },
+        .name = [](void* data, zxdg_output_v1*, const char* name) { *static_cast<std::string*>(data) = name; },
+        .description = [](void*, zxdg_output_v1*, const char*) { },
+    };
+    std::vector<XdgOutputPtr> outputs;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        if (wl_output* output = gdk_wayland_monitor_get_wl_output(monitors[i])) {
+            outputs.emplace_back(zxdg_output_manager_v1_get_xdg_output(manager.get(), output));
+            zxdg_output_v1_add_listener(outputs.back().get(), &outputListener, &names[i]);
+        }
+    }
+    wl_display_roundtrip_queue(wayland, queue.get());
+    // The objects go before the queue they belong to.
+    outputs.clear();
+    manager.reset();
+    registry.reset();
+    return names;
 }
 
 } // namespace
 
-std::string connectorName(GdkMonitor* monitor)
+std::vector<NamedMonitor> namedMonitors(GdkDisplay* display)
 {
-    if (GDK_IS_WAYLAND_DISPLAY(gdk_monitor_get_display(monitor))) {
-        if (std::string name = waylandConnectorName(monitor); !name.empty())
-            return name;
+    assert(isMainThread());
+    std::vector<GdkMonitor*> monitors;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+        monitors.push_back(gdk_display_get_monitor(display, i));
+    std::vector<std::string> names(monitors.size());
+    if (GDK_IS_WAYLAND_DISPLAY(display)) {
+        names = waylandOutputNames(display, monitors);
+    } else {
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            if (const char* model = gdk_monitor_get_model(monitors[i]))
+                names[i] = model;
+        }
     }
-    // X11 names a monitor after its RandR output, which is the connector.
-    const char* model = gdk_monitor_get_model(monitor);
-    return model ? model : "";
+    std::vector<NamedMonitor> named;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        named.push_back({ monitors[i], names[i] });
+    return named;
 }
 
-DisplayMonitors displayMonitors(GdkDisplay* display)
+GdkMonitor* placementMonitor(GdkDisplay* display)
 {
-    DisplayMonitors monitors;
-    const int count = display ? gdk_display_get_n_monitors(display) : 0;
-    for (int i = 0; i < count; ++i) {
-        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-        if (!monitor)
-            continue;
-        GdkRectangle area;
-        gdk_monitor_get_geometry(monitor, &area);
-        monitors.handles.push_back(monitor);
-        monitors.summaries.push_back({ connectorName(monitor), { area.x, area.y, area.width, area.height } });
+    if (!display)
+        return nullptr;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) {
+        GdkSeat* seat = gdk_display_get_default_seat(display);
+        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            monitor = gdk_display_get_monitor_at_point(display, x, y);
+        }
     }
-    return monitors;
-}
-
-std::optional<std::size_t> monitorOfWindow(const DisplayMonitors& monitors, GtkWidget* window)
-{
-    GdkDisplay* display = gtk_widget_get_display(window);
-    GdkWindow* gdkWindow = gtk_widget_get_window(window);
-    GdkMonitor* monitor = gdkWindow && gtk_widget_get_mapped(window) ? gdk_display_get_monitor_at_window(display, gdkWindow) : nullptr;
     if (!monitor)
-        monitor = gdk_display_get_primary_monitor(display);
-    auto found = std::find(monitors.handles.begin(), monitors.handles.end(), monitor);
-    if (found == monitors.handles.end())
-        return std::nullopt;
-    return std::size_t(found - monitors.handles.begin());
+        monitor = gdk_display_get_monitor(display, 0);
+    return monitor;
+}
+
+int monitorNumber(GdkDisplay* display, GdkMonitor* monitor)
+{
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+        if (gdk_display_get_monitor(display, i) == monitor)
+            return i;
+    }
+    return 0;
 }
 
 } // namespace shell

@@ -1,30 +1,28 @@
 #pragma once
-// The display's monitors as the pure monitor choice sees them, with the connector names that installers write in
-// the settings file.
+// The display's monitors by the names that installers write: the connector names ("HDMI-1", "eDP-1").
 
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
 
-#include "shell/monitor_choice.h"
-
 namespace shell {
 
-struct DisplayMonitors {
-    std::vector<GdkMonitor*> handles; // owned by the display; valid until it reports them removed
-    std::vector<MonitorSummary> summaries;
+struct NamedMonitor {
+    GdkMonitor* monitor; // owned by the display
+    std::string connector;
 };
 
-/// Every monitor of the display, in the display's order. Main thread.
-DisplayMonitors displayMonitors(GdkDisplay*);
+/// Every monitor of the display with its connector name: on X11 the RandR output's name, which GDK gives as the
+/// monitor's model; on Wayland the compositor's output name (xdg-output), which GDK 3 does not give. Main thread.
+std::vector<NamedMonitor> namedMonitors(GdkDisplay*);
 
-/// The connector that the monitor is plugged into ("HDMI-1"); empty when the display does not say.
-std::string connectorName(GdkMonitor*);
+/// Where a window opens when nothing says otherwise: the primary monitor, else (GNOME on Wayland names none) the one
+/// under the pointer, else the first; nullptr without any.
+GdkMonitor* placementMonitor(GdkDisplay*);
 
-/// The index of the monitor that shows most of the window; the primary (or first) one while the window is not on
-/// screen yet.
-std::optional<std::size_t> monitorOfWindow(const DisplayMonitors&, GtkWidget* window);
+/// The monitor's place in the display's list, as the calls that take a monitor number want it.
+int monitorNumber(GdkDisplay*, GdkMonitor*);
 
 } // namespace shell

@@ -2,13 +2,15 @@
 
 #include "base/url.h"
 #include "config/embedded_assets.h"
-#include "shell/asset_scheme.h"
+#include "shell/core/asset_scheme.h"
+#include "shell/core/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
 #include "shell/printing.h"
-#include "shell/view_scripts.h"
-#include "shell/web_origin.h"
+#include "shell/core/view_scripts.h"
+#include "shell/core/web_origin.h"
 #include "shell/window.h"
+#include "shell/zoom_keys.h"
 
 #include <cassert>
 
@@ -90,6 +92,62 @@ WebContext::Options contextOptions(const config::WindowConfig& definition, const
     return options;
 }
 
+std::optional<MenuAction> menuAction(WebKitContextMenuItem* item)
+{
+    if (webkit_context_menu_item_is_separator(item))
+        return std::nullopt;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION: return MenuAction::NoAction;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK: return MenuAction::OpenLink;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW: return MenuAction::OpenLinkInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK: return MenuAction::DownloadLinkToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD: return MenuAction::CopyLinkToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW: return MenuAction::OpenImageInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK: return MenuAction::DownloadImageToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD: return MenuAction::CopyImageToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD: return MenuAction::CopyImageUrlToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW: return MenuAction::OpenFrameInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK: return MenuAction::GoBack;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD: return MenuAction::GoForward;
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP: return MenuAction::Stop;
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD: return MenuAction::Reload;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY: return MenuAction::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT: return MenuAction::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return MenuAction::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE: return MenuAction::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return MenuAction::SelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS: return MenuAction::InputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE: return MenuAction::Unicode;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS: return MenuAction::SpellingGuess;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND: return MenuAction::NoGuessesFound;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING: return MenuAction::IgnoreSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING: return MenuAction::LearnSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return MenuAction::IgnoreGrammar;
+    case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU: return MenuAction::FontMenu;
+    case WEBKIT_CONTEXT_MENU_ACTION_BOLD: return MenuAction::Bold;
+    case WEBKIT_CONTEXT_MENU_ACTION_ITALIC: return MenuAction::Italic;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE: return MenuAction::Underline;
+    case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE: return MenuAction::Outline;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return MenuAction::InspectElement;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW: return MenuAction::OpenVideoInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return MenuAction::OpenAudioInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD: return MenuAction::CopyVideoLinkToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD: return MenuAction::CopyAudioLinkToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS: return MenuAction::ToggleMediaControls;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP: return MenuAction::ToggleMediaLoop;
+    case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN: return MenuAction::EnterVideoFullscreen;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY: return MenuAction::MediaPlay;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE: return MenuAction::MediaPause;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return MenuAction::MediaMute;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK: return MenuAction::DownloadVideoToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return MenuAction::DownloadAudioToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return MenuAction::InsertEmoji;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: return MenuAction::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUSTOM: return MenuAction::Custom;
+    }
+    return MenuAction::Custom;
+}
+
 } // namespace
 
 WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
@@ -99,6 +157,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     , m_ipc(setup.ipc)
     , m_security(setup.security)
     , m_navigationCheck(std::move(setup.navigationCheck))
+    , m_isLocked(setup.till.fullscreen)
 {
     assert(isMainThread());
     // The data directory and its shared context.
@@ -137,12 +196,14 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     applySettings(view, definition);
     connectSignals(definition.dragDropEnabled);
     if (hasBridge()) {
-        // The till's page zoom, for the till's own view: the page lays out in fewer CSS pixels, as a browser's zoom does.
-        webkit_web_view_set_zoom_level(view, setup.till.zoom / 100.0);
         m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
+        // The till's page zoom, for the till's own view: the page lays out in fewer CSS pixels, as a browser's zoom does.
+        m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
     } else {
-        // A print dialog on a screen that nobody at it may answer: the request is taken and nothing is printed.
-        g_signal_connect(view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) noexcept -> gboolean {
+        // A print dialog or a menu on a screen that nobody at it may answer: the request is taken and nothing shows.
+        auto handled = +[](WebKitWebView*, gpointer, gpointer) noexcept -> gboolean { return TRUE; };
+        g_signal_connect(view, "print", G_CALLBACK(handled), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) noexcept -> gboolean {
             return TRUE;
         }), this);
     }
@@ -301,9 +362,12 @@ void WebView::onScriptMessage(WebKitJavascriptResult* result)
     m_ipc->handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
 }
 
-// window.close() from the page removes the view only; the window stays until the user closes it.
+// window.close() from the page removes the view only; the window stays until the user closes it. A till keeps its
+// page: an empty till would have to be closed and started again.
 void WebView::onClose()
 {
+    if (m_isLocked)
+        return;
     m_isClosed = true;
     gtk_widget_destroy(GTK_WIDGET(m_view.get()));
     m_window.dropWebView(*this);
@@ -325,6 +389,24 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
     // A copy, as starting the load replaces the view's address.
     if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
+}
+
+gboolean WebView::onContextMenu(WebKitContextMenu* menu)
+{
+    GList* items = webkit_context_menu_get_items(menu);
+    std::vector<WebKitContextMenuItem*> all;
+    std::vector<std::optional<MenuAction>> actions;
+    for (GList* item = items; item; item = item->next) {
+        all.push_back(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+        actions.push_back(menuAction(all.back()));
+    }
+    const std::vector<bool> kept = keptItems(actions, m_isLocked ? MenuMode::Till : MenuMode::Normal);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!kept[i])
+            webkit_context_menu_remove(menu, all[i]);
+    }
+    // Nothing left: no menu at all rather than an empty one.
+    return webkit_context_menu_get_n_items(menu) == 0;
 }
 
 void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
@@ -399,6 +481,18 @@ void WebView::connectSignals(bool isDragDropEnabled)
             }), this);
     }
     // No "create" handler: window.open and links to new windows open nothing.
+
+    if (m_isLocked) {
+        // The page's Fullscreen API stays inside the window: the engine would otherwise take the window out of full
+        // screen when the page leaves it (Escape does that).
+        auto handled = +[](WebKitWebView*, gpointer) noexcept -> gboolean { return TRUE; };
+        g_signal_connect(view, "enter-fullscreen", G_CALLBACK(handled), this);
+        g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
+        g_signal_connect(view, "context-menu",
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
+                return static_cast<WebView*>(self)->onContextMenu(menu);
+            }), this);
+    }
 
     if (!hasBridge())
         return;

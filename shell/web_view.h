@@ -14,9 +14,9 @@
 #include "bridge/page_scripts.h"
 #include "bridge/scheme.h"
 #include "config/app_config.h"
-#include "shell/gref.h"
-#include "shell/script_queue.h"
-#include "shell/till_settings.h"
+#include "shell/core/gref.h"
+#include "shell/core/script_queue.h"
+#include "shell/core/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
@@ -24,6 +24,7 @@ namespace shell {
 class OfflinePage;
 class Printing;
 class Window;
+class ZoomKeys;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -75,6 +76,7 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
+    gboolean onContextMenu(WebKitContextMenu*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -87,10 +89,12 @@ private:
     const bridge::IpcHandler* m_ipc; // none: no bridge
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
+    const bool m_isLocked; // a till: full screen, closed only through its own question
     std::shared_ptr<WebContext> m_context;
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
+    std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

@@ -5,7 +5,10 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "shell/customer_display.h"
+#include "shell/diagnostics.h"
+#include "shell/core/log.h"
 #include "shell/main_loop.h"
+#include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"
 #include "shell/web_context.h"
 #include "shell/web_view.h"
@@ -71,6 +74,16 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
     return setup;
 }
 
+// The data directory that the main window's view names, if any (none: the default store).
+std::optional<std::string> mainDataDirectory(const config::AppConfig& config)
+{
+    for (const config::WindowConfig& definition : config.windows) {
+        if (definition.label == "main")
+            return definition.dataDirectory;
+    }
+    return std::nullopt;
+}
+
 // The installer's settings, with one line on standard error for each thing wrong in them.
 shell::TillSettings loadSettings(const std::string& identifier)
 {
@@ -89,6 +102,7 @@ int run(int argc, char** argv)
 
     // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
+    shell::startLog(config::kIdentifier);
     shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
@@ -104,10 +118,19 @@ int run(int argc, char** argv)
     startup_trace::mark("config-built");
     shell::TillSettings till = loadSettings(context.config.identifier);
 
+    // One program per data store: a second start shows the first one's window and ends.
+    std::unique_ptr<shell::SingleInstance> instance;
+    if (std::optional<std::string> dataDirectory = shell::resolveDataDirectory(mainDataDirectory(context.config), context.config.identifier)) {
+        instance = shell::SingleInstance::claim(*dataDirectory, context.config.identifier);
+        if (!instance)
+            return 0;
+    }
+
     // GTK and the main loop.
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
+    shell::logStart("default");
 
     // The application state.
     auto state = std::make_shared<AppState>();
@@ -158,6 +181,9 @@ int run(int argc, char** argv)
         return state->listeners.hasListener(event, { bridge::EventScope::Kind::WindowTarget, windowLabel });
     };
 
+    if (instance)
+        instance->listen([&loop](const std::string& token) { loop.presentWindow("main", token); });
+
     // The customer's screen, when the installer set one up; it goes with the main window.
     std::unique_ptr<shell::CustomerDisplay> customerDisplay;
 
@@ -169,6 +195,8 @@ int run(int argc, char** argv)
                 continue;
             // The view is built and starts loading before its window is shown.
             loop.createWindow(definition, [&](shell::Window& window) {
+                if (state->till.fullscreen)
+                    window.lockFullscreen(state->till.monitor);
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
@@ -180,6 +208,7 @@ int run(int argc, char** argv)
                     customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
                         .url = *state->till.customerDisplay,
                         .monitor = state->till.customerDisplayMonitor,
+                        .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,
                         .mainDefinition = definition,
                         .identifier = state->config.identifier,
                         .security = state->config.security,

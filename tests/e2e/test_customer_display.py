@@ -67,8 +67,27 @@ def serve_pages(server):
     server.page("/cliente", "<p>cliente</p>", CUSTOMER_PAGE)
 
 
-def report_of(server, who, key, timeout=30):
-    return server.report(timeout=timeout, match=lambda r: r.get("who") == who and key in r)
+class Reports:
+    """The two pages' reports in the order they came, each looked for by page and key: the pages report at their
+    own pace, so one waited for may have come before another."""
+
+    def __init__(self, server):
+        self.server = server
+        self.seen = []
+
+    def of(self, who, key, timeout=30):
+        deadline = time.monotonic() + timeout * harness.TIMEOUT_SCALE
+        while True:
+            for index, report in enumerate(self.seen):
+                if report.get("who") == who and key in report:
+                    return self.seen.pop(index)
+            self.seen.append(self.server.report(timeout=max(0.1, deadline - time.monotonic()) / harness.TIMEOUT_SCALE))
+
+    def forget(self):
+        """Before another launch: what the last one's pages said is no news of the next."""
+        self.seen.clear()
+        while not self.server.reports.empty():
+            self.server.reports.get()
 
 
 @pytest.fixture
@@ -93,6 +112,7 @@ def wait_for(condition, timeout):
 
 def test_on_x11_it_covers_the_other_monitor_follows_it_and_ends_with_the_main_window(server, home, xorg):
     serve_pages(server)
+    reports = Reports(server)
     write_settings(home, "[Till]\ncustomer-display=/cliente\n")
     xorg.set_outputs([MAIN_MONITOR])
     app = harness.App(xorg, home)
@@ -101,7 +121,7 @@ def test_on_x11_it_covers_the_other_monitor_follows_it_and_ends_with_the_main_wi
         main = app.window()
         main_geometry = harness.window_geometry(d, main)
         assert main_geometry == ((1600 - 1280) // 2, (900 - 800) // 2, 1280, 800)
-        report_of(server, "main", "width")
+        reports.of("main", "width")
         # One monitor: no customer window.
         time.sleep(1)
         assert harness.find_window(d, CUSTOMER_TITLE) is None
@@ -114,7 +134,7 @@ def test_on_x11_it_covers_the_other_monitor_follows_it_and_ends_with_the_main_wi
         customer = harness.find_window(d, CUSTOMER_TITLE)
         assert wait_for(lambda: harness.window_geometry(d, customer) == (1600, 0, 1024, 768), 5 * harness.TIMEOUT_SCALE) is not None, \
             harness.window_geometry(d, customer)
-        assert report_of(server, "customer", "width")["width"] == 1024
+        assert reports.of("customer", "width")["width"] == 1024
         assert harness.window_geometry(d, main) == main_geometry
         # No frame to close it by, and it asks the window manager never to give it the keyboard.
         hints = customer.get_wm_hints()
@@ -133,7 +153,7 @@ def test_on_x11_it_covers_the_other_monitor_follows_it_and_ends_with_the_main_wi
         xorg.set_outputs([MAIN_MONITOR, CUSTOMER_MONITOR])
         took = wait_for(lambda: harness.find_window(d, CUSTOMER_TITLE) is not None, 10 * harness.TIMEOUT_SCALE)
         assert took is not None and took < PLUG_BOUND, took
-        assert report_of(server, "customer", "width")["width"] == 1024
+        assert reports.of("customer", "width")["width"] == 1024
         assert harness.window_geometry(d, main) == main_geometry
 
         # Closing the till's window ends the program, the customer's window with it.
@@ -145,6 +165,7 @@ def test_on_x11_it_covers_the_other_monitor_follows_it_and_ends_with_the_main_wi
 
 def test_on_x11_a_named_monitor_is_used_even_the_main_windows(server, home, xorg):
     serve_pages(server)
+    reports = Reports(server)
     write_settings(home, "[Till]\ncustomer-display=/cliente\ncustomer-display-monitor=DUMMY0\n")
     app = harness.App(xorg, home)
     try:
@@ -158,10 +179,11 @@ def test_on_x11_a_named_monitor_is_used_even_the_main_windows(server, home, xorg
         assert app.close(main) == 0
     finally:
         app.stop()
+    reports.forget()
     app = harness.App(xorg, home)
     try:
         app.window()
-        report_of(server, "main", "width")
+        reports.of("main", "width")
         time.sleep(1)
         assert harness.find_window(app.x(), CUSTOMER_TITLE) is None
     finally:
@@ -170,6 +192,7 @@ def test_on_x11_a_named_monitor_is_used_even_the_main_windows(server, home, xorg
 
 def test_the_pages_share_the_store_and_the_customer_page_has_no_bridge_and_stays_on_the_origin(server, home, xorg):
     serve_pages(server)
+    reports = Reports(server)
     other = urllib.parse.urlparse(server.url)
     elsewhere = f"http://localhost:{other.port}/fora"
     server.routes["/fora"] = (200, {"Content-Type": "text/html"}, "<p>fora</p>")
@@ -186,17 +209,17 @@ def test_the_pages_share_the_store_and_the_customer_page_has_no_bridge_and_stays
     app = harness.App(xorg, home)
     try:
         # The till's page keeps its bridge beside the customer's view without one.
-        assert report_of(server, "main", "bridge")["bridge"] == "object"
-        customer = report_of(server, "customer", "bridge")
+        assert reports.of("main", "bridge")["bridge"] == "object"
+        customer = reports.of("customer", "bridge")
         assert customer["bridge"] == "undefined" and customer["ipc"] == "undefined" and not customer["handler"], customer
         assert customer["fetchIpc"].startswith("failed"), customer
         assert customer["fetchQuarn"].startswith("failed"), customer
-        got = report_of(server, "customer", "got")
+        got = reports.of("customer", "got")
         assert got["got"] == {"kind": "cart", "items": ["pao", "cafe"], "total": 12.5}
         assert "sessao=abc123" in got["cookie"]
-        assert report_of(server, "main", "got")["got"] == {"kind": "seen", "total": 12.5}
+        assert reports.of("main", "got")["got"] == {"kind": "seen", "total": 12.5}
         # Neither another origin, nor a redirect to one, nor a new window took the customer's page away.
-        assert report_of(server, "customer", "still")["still"] == "/cliente"
+        assert reports.of("customer", "still")["still"] == "/cliente"
         assert not [r for r in server.requests if r[1].startswith("/fora")]
     finally:
         app.stop()
@@ -207,10 +230,11 @@ def test_each_refused_address_is_said_and_opens_no_window(server, home, xorg):
                "/\\evil.example", "/../cliente", "/%2e%2e/cliente", "/%2F%2Fevil.example"]
     path = write_settings(home, "[Till]\n" + "".join(f"customer-display={value}\n" for value in refused))
     serve_pages(server)
+    reports = Reports(server)
     app = harness.App(xorg, home)
     try:
         app.window()
-        report_of(server, "main", "width")
+        reports.of("main", "width")
         time.sleep(1)
         assert harness.find_window(app.x(), CUSTOMER_TITLE) is None
         lines = [line for line in app.stderr().splitlines() if line.startswith("brenvo-desktop: ")]
@@ -229,14 +253,15 @@ def test_on_wayland_it_is_full_screen_on_an_output_and_leaves_the_keyboard_with_
     sizes = [(1280, 800), (1024, 768)]
     compositor = harness.WestonOutputs(sizes)
     serve_pages(server)
+    reports = Reports(server)
     try:
         # Where the compositor puts the till's window is its own choice: the first run tells which output that is.
         write_settings(home, "[Till]\ncustomer-display=/cliente\n")
         app = harness.App(None, home, env=compositor.env())
         try:
-            main = report_of(server, "main", "screen")
-            customer = report_of(server, "customer", "width")
-            focus = (report_of(server, "main", "focused")["focused"], report_of(server, "customer", "focused")["focused"])
+            main = reports.of("main", "screen")
+            customer = reports.of("customer", "width")
+            focus = (reports.of("main", "focused")["focused"], reports.of("customer", "focused")["focused"])
         finally:
             app.stop()
         main_output = [w for w, _ in sizes].index(main["screen"])
@@ -244,14 +269,15 @@ def test_on_wayland_it_is_full_screen_on_an_output_and_leaves_the_keyboard_with_
         assert (customer["width"], customer["height"]) == other, (main, customer)
         assert main["width"] == 1280
         if named:
+            reports.forget()
             write_settings(home, f"[Till]\ncustomer-display=/cliente\ncustomer-display-monitor=x{main_output + 1}\n")
             app = harness.App(None, home, env=compositor.env())
             try:
-                main = report_of(server, "main", "screen")
-                customer = report_of(server, "customer", "width")
+                main = reports.of("main", "screen")
+                customer = reports.of("customer", "width")
                 assert (customer["width"], customer["height"]) == sizes[main_output], (main, customer)
                 assert main["screen"] == sizes[main_output][0]
-                focus = (report_of(server, "main", "focused")["focused"], report_of(server, "customer", "focused")["focused"])
+                focus = (reports.of("main", "focused")["focused"], reports.of("customer", "focused")["focused"])
             finally:
                 app.stop()
         # The keyboard stays with the till's page, which was shown after the customer's.

@@ -1,7 +1,7 @@
-#include "shell/till_settings.h"
+#include "shell/core/till_settings.h"
 
 #include "config/app_url.h"
-#include "shell/web_origin.h"
+#include "shell/core/web_origin.h"
 
 #include <gtest/gtest.h>
 

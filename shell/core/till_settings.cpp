@@ -1,9 +1,9 @@
-#include "shell/till_settings.h"
+#include "shell/core/till_settings.h"
 
 #include "base/path.h"
 #include "config/app_url.h"
-#include "shell/customer_address.h"
-#include "shell/gref.h"
+#include "shell/core/customer_address.h"
+#include "shell/core/gref.h"
 
 #include <glib.h>
 

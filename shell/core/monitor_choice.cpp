@@ -1,4 +1,4 @@
-#include "shell/monitor_choice.h"
+#include "shell/core/monitor_choice.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/geometry.h"
+#include "shell/core/geometry.h"
 
 namespace shell {
 

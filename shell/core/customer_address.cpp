@@ -1,4 +1,4 @@
-#include "shell/customer_address.h"
+#include "shell/core/customer_address.h"
 
 #include "base/url.h"
 

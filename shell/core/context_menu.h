@@ -1,0 +1,71 @@
+#pragma once
+// Which items of the engine's context menu a window keeps: a table by item, for the normal window and for a till.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace shell {
+
+/// The engine's context-menu actions, one for one.
+enum class MenuAction {
+    NoAction,
+    OpenLink,
+    OpenLinkInNewWindow,
+    DownloadLinkToDisk,
+    CopyLinkToClipboard,
+    OpenImageInNewWindow,
+    DownloadImageToDisk,
+    CopyImageToClipboard,
+    CopyImageUrlToClipboard,
+    OpenFrameInNewWindow,
+    GoBack,
+    GoForward,
+    Stop,
+    Reload,
+    Copy,
+    Cut,
+    Paste,
+    Delete,
+    SelectAll,
+    InputMethods,
+    Unicode,
+    SpellingGuess,
+    NoGuessesFound,
+    IgnoreSpelling,
+    LearnSpelling,
+    IgnoreGrammar,
+    FontMenu,
+    Bold,
+    Italic,
+    Underline,
+    Outline,
+    InspectElement,
+    OpenVideoInNewWindow,
+    OpenAudioInNewWindow,
+    CopyVideoLinkToClipboard,
+    CopyAudioLinkToClipboard,
+    ToggleMediaControls,
+    ToggleMediaLoop,
+    EnterVideoFullscreen,
+    MediaPlay,
+    MediaPause,
+    MediaMute,
+    DownloadVideoToDisk,
+    DownloadAudioToDisk,
+    InsertEmoji,
+    PasteAsPlainText,
+    Custom,
+};
+
+enum class MenuMode { Normal, Till };
+
+/// Whether the window keeps an item of that action. A till keeps the editing items only (cut, copy, paste, select
+/// all and the spelling suggestions): nothing there navigates, reloads, downloads, opens a window or inspects.
+bool isKept(MenuAction, MenuMode);
+
+/// For each item of a menu (nullopt for a separator), whether it stays: the kept actions, and a separator only where
+/// kept items stand on both sides of it, once.
+std::vector<bool> keptItems(std::span<const std::optional<MenuAction>> items, MenuMode);
+
+} // namespace shell
