@@ -6,12 +6,17 @@ given output is part of its protocol; its outputs are fixed for its run). The pa
 whether the bridge is there, what a fetch of the program's schemes gives, the messages and cookie they share.
 """
 import os
+import subprocess
+import sys
 import time
 import urllib.parse
 
 import pytest
 
 import harness
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
+import demo_routes  # noqa: E402
 
 CUSTOMER_TITLE = "Brenvo \u2014 Cliente"
 MAIN_MONITOR = (1600, 900)
@@ -284,3 +289,24 @@ def test_on_wayland_it_is_full_screen_on_an_output_and_leaves_the_keyboard_with_
         assert focus == (True, False)
     finally:
         compositor.stop()
+
+
+def test_the_demo_shows_the_tills_cart_on_the_customer_screen(server, home, xorg):
+    demo_routes.serve_demo(server)
+    write_settings(home, "[Till]\ncustomer-display=/cliente.html\n")
+    app = harness.App(xorg, home)
+    try:
+        window = app.window()
+        app.window(CUSTOMER_TITLE)
+        demo_routes.wait_for(server, lambda r: r["pagina"] == "inicio" and r["pronto"])
+        # The cart is at the foot of the page: scrolled to, as the cashier would.
+        harness.xdotool(xorg, "mousemove", "--window", window.id, 640, 400, "click", "4", "click", "5", "click", "5", "click", "5",
+                        "click", "5", "click", "5")
+        height = harness.window_geometry(app.x(), window)[3]
+        till = demo_routes.wait_for(server, lambda r: r["pagina"] == "inicio" and 0 < r["alvos"].get("item", (0, 0))[1] < height)
+        x, y = till["alvos"]["item"]
+        harness.xdotool(xorg, "mousemove", "--window", window.id, x, y, "click", "1")
+        shown = demo_routes.wait_for(server, lambda r: r["pagina"] == "cliente" and r["valores"].get("totalCliente") == "R$ 0,75")
+        assert shown["valores"]["ponteCliente"] == "nenhuma"
+    finally:
+        app.stop()
