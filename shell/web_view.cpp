@@ -6,6 +6,7 @@
 #include "shell/core/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
+#include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
@@ -194,6 +195,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
+    if (setup.till.touch)
+        m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
     if (hasBridge()) {
         m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
@@ -208,6 +211,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
         }), this);
     }
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
+    if (setup.till.hideCursor)
+        m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -219,6 +224,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
         addScript(m_contentManager.get(), std::string(kTransportScript), true);
         for (const bridge::PageScript& script : setup.scripts)
             addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
+        if (setup.till.touch)
+            addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
     }
 
     // On the context, shared by every view of it: a view without the bridge has its requests failed.
@@ -391,8 +398,11 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
-gboolean WebView::onContextMenu(WebKitContextMenu* menu)
+gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event)
 {
+    // A long press of a finger is a touch till's way to hold a button, not to ask for a menu.
+    if (m_touch && TouchInput::isTouchEvent(event))
+        return TRUE;
     GList* items = webkit_context_menu_get_items(menu);
     std::vector<WebKitContextMenuItem*> all;
     std::vector<std::optional<MenuAction>> actions;
@@ -488,9 +498,11 @@ void WebView::connectSignals(bool isDragDropEnabled)
         auto handled = +[](WebKitWebView*, gpointer) noexcept -> gboolean { return TRUE; };
         g_signal_connect(view, "enter-fullscreen", G_CALLBACK(handled), this);
         g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
+    }
+    if (m_isLocked || m_touch) {
         g_signal_connect(view, "context-menu",
-            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
-                return static_cast<WebView*>(self)->onContextMenu(menu);
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
+                return static_cast<WebView*>(self)->onContextMenu(menu, event);
             }), this);
     }
 

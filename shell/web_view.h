@@ -25,6 +25,8 @@ class OfflinePage;
 class Printing;
 class Window;
 class ZoomKeys;
+class TouchInput;
+class HiddenCursor;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -76,7 +78,7 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
-    gboolean onContextMenu(WebKitContextMenu*);
+    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -95,6 +97,8 @@ private:
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
     std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
+    std::unique_ptr<TouchInput> m_touch;
+    std::unique_ptr<HiddenCursor> m_hiddenCursor;
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

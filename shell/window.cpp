@@ -6,6 +6,7 @@
 #include "shell/locked_fullscreen.h"
 #include "shell/main_thread.h"
 #include "shell/monitors.h"
+#include "shell/screen_keeper.h"
 #include "shell/theme_watcher.h"
 
 #include <algorithm>
@@ -208,6 +209,11 @@ void Window::lockFullscreen(const std::optional<std::string>& monitor)
     assert(isMainThread());
     m_fullscreen = std::make_unique<LockedFullscreen>(gtkWindow(), monitor);
     m_closeQuestion = std::make_unique<CloseQuestion>(gtkWindow(), contentBox(), [this] { close(); });
+}
+
+void Window::keepScreenOn()
+{
+    m_screenKeeper = std::make_unique<ScreenKeeper>(gtkWindow());
 }
 
 void Window::close()

@@ -197,6 +197,8 @@ int run(int argc, char** argv)
             loop.createWindow(definition, [&](shell::Window& window) {
                 if (state->till.fullscreen)
                     window.lockFullscreen(state->till.monitor);
+                if (state->till.keepsScreenOn())
+                    window.keepScreenOn();
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
