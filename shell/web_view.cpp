@@ -199,7 +199,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
         m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
     if (hasBridge()) {
-        m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
+        m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
         // The till's page zoom, for the till's own view: the page lays out in fewer CSS pixels, as a browser's zoom does.
         m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
     } else {
