@@ -167,6 +167,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
 WebView::~WebView()
 {
+    if (m_closeLimit)
+        g_source_remove(m_closeLimit);
     // The window's edge-resize handlers sit on the view too; the engine may keep the widget a little longer.
     g_signal_handlers_disconnect_by_data(m_view.get(), &m_window);
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
@@ -230,6 +232,14 @@ void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest
 
 void WebView::onLoadChanged(WebKitLoadEvent event)
 {
+    if (m_close.isClosing()) {
+        const bool isBlank = currentUrl(m_view.get()) == "about:blank";
+        if (event == WEBKIT_LOAD_STARTED && isBlank)
+            onCloseEvent(PageClose::Event::LeaveStarted);
+        else if (event == WEBKIT_LOAD_COMMITTED && isBlank)
+            onCloseEvent(PageClose::Event::LeaveCommitted);
+        return;
+    }
     if (event == WEBKIT_LOAD_COMMITTED && !m_didCommit) {
         m_didCommit = true;
         for (const std::string& script : std::exchange(m_deferredScripts, {}))
@@ -290,6 +300,63 @@ void WebView::onScriptMessage(WebKitJavascriptResult* result)
     m_ipc.handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
 }
 
+// Leaving the page for an empty one runs its beforeunload handlers (with the engine's question when the page asks to
+// stay) and then, once the page agreed, its pagehide and unload handlers, whose requests the engine sends on. The
+// engine's own try-close runs the first but not the others; a navigation after it would ask the page twice.
+void WebView::close()
+{
+    onCloseEvent(PageClose::Event::Requested);
+}
+
+void WebView::onCloseEvent(PageClose::Event event)
+{
+    const PageClose::Step step = m_close.handle(event);
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view.get());
+    if (step.leavePage) {
+        // A page kept in the page cache gets no unload event.
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        webkit_web_view_load_uri(m_view.get(), "about:blank");
+    }
+    if (step.stopLimit && m_closeLimit)
+        g_source_remove(std::exchange(m_closeLimit, 0));
+    if (step.startLimit) {
+        m_closeLimit = g_timeout_add(kPageCloseLimitMs, +[](gpointer self) noexcept -> gboolean {
+            auto* view = static_cast<WebView*>(self);
+            view->m_closeLimit = 0;
+            view->onCloseEvent(PageClose::Event::LimitReached);
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    if (step.askPage) {
+        // The page runs nothing while the engine waits for the cashier's answer: the answer to this comes after it.
+        struct Question {
+            std::weak_ptr<WebView*> view;
+            unsigned number;
+        };
+        webkit_web_view_evaluate_javascript(m_view.get(), "0", 1, nullptr, nullptr, nullptr,
+            +[](GObject*, GAsyncResult*, gpointer data) {
+                std::unique_ptr<Question> question(static_cast<Question*>(data));
+                if (auto view = question->view.lock(); view && (*view)->m_closeQuestion == question->number)
+                    (*view)->onCloseEvent(PageClose::Event::PageAnswered);
+            },
+            new Question { m_self, ++m_closeQuestion });
+    }
+    if (step.hideWindow)
+        m_window.onPageLeaving(*this);
+    if (step.reopen)
+        webkit_settings_set_enable_page_cache(settings, TRUE);
+    if (step.closed)
+        m_window.onPageClosed(*this);
+}
+
+gboolean WebView::onScriptDialog(WebKitScriptDialog* dialog)
+{
+    if (m_close.isClosing() && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        onCloseEvent(PageClose::Event::ConfirmationShown);
+    // The engine's own question, in the cashier's language.
+    return FALSE;
+}
+
 // window.close() from the page removes the view only; the window stays until the user closes it.
 void WebView::onClose()
 {
@@ -307,6 +374,10 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
+    if (m_close.isClosing()) {
+        onCloseEvent(PageClose::Event::PageGone);
+        return;
+    }
     constexpr gint64 kMinimumInterval = 10 * G_USEC_PER_SEC;
     const gint64 now = g_get_monotonic_time();
     const gint64 last = std::exchange(m_lastWebProcessCrash, now);
@@ -373,6 +444,19 @@ void WebView::connectSignals(bool isDragDropEnabled)
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<WebView*>(self)->onLoadChanged(event);
     }), this);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept -> gboolean {
+        return static_cast<WebView*>(self)->onScriptDialog(dialog);
+    }), this);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest*, gpointer self) noexcept {
+        static_cast<WebView*>(self)->m_close.noteRequest();
+    }), this);
+    g_signal_connect(view, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) noexcept -> gboolean {
+            auto* view = static_cast<WebView*>(self);
+            if (view->m_close.isClosing())
+                view->onCloseEvent(PageClose::Event::LeaveFailed);
+            return FALSE;
+        }), this);
     g_signal_connect(view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
             static_cast<WebView*>(self)->onWebProcessTerminated(reason);

@@ -15,6 +15,7 @@
 #include "bridge/scheme.h"
 #include "config/app_config.h"
 #include "shell/gref.h"
+#include "shell/page_close.h"
 #include "shell/script_queue.h"
 #include "shell/web_context.h"
 
@@ -59,6 +60,14 @@ public:
     /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
+    /// Starts closing the page: it is asked first and left, so that its unload handlers run; the window hears when
+    /// the view may go (Window::onPageClosed), or nothing when the cashier keeps the page.
+    void close();
+    /// Whether the page started requests while it closed.
+    bool hasSentCloseRequests() const { return m_close.hasSentRequests(); }
+    bool isClosed() const { return m_close.state() == PageClose::State::Closed; }
+    bool hasAgreedToClose() const { return m_close.state() == PageClose::State::Leaving || isClosed(); }
+
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
     void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
 
@@ -69,6 +78,8 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
+    void onCloseEvent(PageClose::Event);
+    gboolean onScriptDialog(WebKitScriptDialog*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -92,6 +103,9 @@ private:
     std::vector<std::string> m_deferredScripts;
     bool m_didCommit = false;
     bool m_isClosed = false;
+    PageClose m_close;
+    guint m_closeLimit = 0;
+    unsigned m_closeQuestion = 0; // numbers the questions asked of a page while its confirmation may be up
     gint64 m_lastWebProcessCrash = 0;
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;

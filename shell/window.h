@@ -78,6 +78,14 @@ public:
     /// Adds the press handlers that start an edge resize on undecorated windows (the window and its web views).
     void addEdgeResizeHandlers(GtkWidget*);
     void raise(const WindowEvent&);
+    /// Closes the window as the close button does, once its pages let it (see WebView::close). Main thread.
+    void requestClose();
+    /// From a view whose page agreed to close: the window disappears while the page unloads.
+    void onPageLeaving(WebView&);
+    /// From a view whose page is closed; the window goes once all of them are.
+    void onPageClosed(WebView&);
+    /// Whether the pages started requests while they closed.
+    bool hasSentCloseRequests() const { return m_hasSentCloseRequests; }
     /// Drops the native window: destroys it and the widgets of its web views.
     void destroyNative();
 
@@ -92,6 +100,7 @@ private:
     EventSink m_sink;
     int m_scale = 1;
     bool m_isVisible;
+    bool m_hasSentCloseRequests = false;
     // Last, so that the views go before the window they refer to.
     std::vector<std::unique_ptr<WebView>> m_webViews;
 };
