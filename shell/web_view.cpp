@@ -3,7 +3,9 @@
 #include "base/url.h"
 #include "config/embedded_assets.h"
 #include "shell/asset_scheme.h"
+#include "shell/context_menu.h"
 #include "shell/main_thread.h"
+#include "shell/notice_bar.h"
 #include "shell/offline_page.h"
 #include "shell/printing.h"
 #include "shell/view_scripts.h"
@@ -138,6 +140,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
     m_offlinePage = std::make_unique<OfflinePage>(view);
+    m_notices = std::make_unique<NoticeBar>(window.contentBox());
+    m_contextMenu = std::make_unique<ContextMenu>(view, window.gtkWindow(), [this](const std::string& uri) { saveIntoDownloads(uri); });
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -216,6 +220,41 @@ bridge::ScriptSink WebView::scriptSink() const
             }
         });
     };
+}
+
+namespace {
+
+// Told to the cashier when the download ends; the view may be gone by then.
+struct SaveWatch {
+    std::weak_ptr<WebView*> view;
+    GErrorPtr error;
+};
+
+} // namespace
+
+void WebView::saveIntoDownloads(const std::string& uri)
+{
+    // The context's download handling chooses the destination, as for the page's own downloads.
+    auto download = GRef<WebKitDownload>::adopt(webkit_web_view_download_uri(m_view.get(), uri.c_str()));
+    auto* watch = new SaveWatch { m_self, nullptr };
+    g_signal_connect(download.get(), "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) noexcept {
+        auto* watch = static_cast<SaveWatch*>(data);
+        if (!watch->error)
+            watch->error.reset(g_error_copy(error));
+    }), watch);
+    // "finished" follows "failed" too.
+    g_signal_connect_data(download.get(), "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) noexcept {
+        auto* watch = static_cast<SaveWatch*>(data);
+        auto view = watch->view.lock();
+        if (!view)
+            return;
+        const char* destination = webkit_download_get_destination(download);
+        if (watch->error || !destination)
+            (*view)->m_notices->show(GTK_MESSAGE_WARNING,
+                std::string("O arquivo não foi salvo: ") + (watch->error ? watch->error->message : "o download foi cancelado."));
+        else
+            (*view)->m_notices->show(GTK_MESSAGE_INFO, std::string("Salvo em ") + destination);
+    }), watch, +[](gpointer data, GClosure*) { delete static_cast<SaveWatch*>(data); }, GConnectFlags(0));
 }
 
 void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)

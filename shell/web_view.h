@@ -21,6 +21,8 @@
 
 namespace shell {
 
+class ContextMenu;
+class NoticeBar;
 class OfflinePage;
 class Printing;
 class Window;
@@ -68,6 +70,9 @@ public:
     bool isClosed() const { return m_close.state() == PageClose::State::Closed; }
     bool hasAgreedToClose() const { return m_close.state() == PageClose::State::Leaving || isClosed(); }
 
+    /// Saves the address into the download directory by the download rules, and says in the bar where it went.
+    void saveIntoDownloads(const std::string& uri);
+
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
     void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
 
@@ -96,6 +101,8 @@ private:
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
+    std::unique_ptr<NoticeBar> m_notices;
+    std::unique_ptr<ContextMenu> m_contextMenu;
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.
