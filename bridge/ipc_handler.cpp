@@ -44,6 +44,7 @@ void IpcHandler::handleSchemeRequest(const InvokeContext& context, const SchemeR
     }
     // The key is checked while parsing, before the body is read; dispatch checks it again, as for every request.
     auto parsed = parseSchemeRequest(request, [this](std::string_view key) { return m_dispatcher.admitsInvokeKey(key); });
+    // No answer of any kind: the responder goes unanswered, which fails the request before its body is read.
     if (std::holds_alternative<DroppedRequest>(parsed))
         return;
     if (auto* error = std::get_if<ProtocolError>(&parsed)) {

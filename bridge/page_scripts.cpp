@@ -66,6 +66,8 @@ std::vector<PageScript> pageScripts(const config::AppConfig& app, const config::
     // Top-level frame only: a sub-frame may hold any origin, and must not get the invoke key.
     std::vector<PageScript> scripts;
     scripts.push_back(oncePerRealm(std::string(scripts::base)));
+    // Guarded in its own way: its second branch is what runs again in a realm that has the bridge.
+    scripts.push_back({ std::string(scripts::listeners), true });
     scripts.push_back(oncePerRealm(std::string(ipcScript)));
     scripts.push_back(oncePerRealm(fillBuiltInTemplate(scripts::metadata, {
         templateFill("window_label", windowLabel),

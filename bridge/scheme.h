@@ -35,7 +35,9 @@ struct SchemeResponse {
     std::vector<std::uint8_t> body;
 };
 
-/// Called once with the answer; safe to call from any thread.
+/// Called once with the answer; safe to call from any thread. Let go of without being called, it fails the request
+/// at the network level at once, as a refused connection: the page learns nothing, and the engine lets go of the
+/// request and its body.
 using SchemeResponder = std::function<void(SchemeResponse)>;
 
 /// First header of that name, compared without regard to ASCII case.

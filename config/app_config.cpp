@@ -23,7 +23,7 @@ AppConfig buildAppConfig()
     AppConfig record;
     record.productName = "Brenvo";
     record.version = "1.0.0";
-    record.identifier = "com.brenvo.desktop";
+    record.identifier = std::string(kIdentifier);
     record.windows.push_back(mainWindowConfig());
     record.frontendDist = { FrontendDist::Kind::Directory, { "../dist" } };
     record.bundle.icon = { "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico" };

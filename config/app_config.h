@@ -183,6 +183,10 @@ inline constexpr std::string_view kAssetScheme = "quarn";
 inline constexpr std::string_view kIpcScheme = "ipc";
 inline constexpr std::array<std::string_view, 2> kRegisteredSchemes { kAssetScheme, kIpcScheme };
 
+/// The program's identifier: names its data store and its state directory, which the program needs before the
+/// configuration record is built.
+inline constexpr std::string_view kIdentifier = "com.brenvo.desktop";
+
 /// The root of the program's own files on its scheme.
 inline constexpr std::string_view kProtocolBaseUrl = "quarn://localhost";
 

@@ -103,6 +103,14 @@ Window& MainLoop::createWindow(const config::WindowConfig& attributes, const std
     return entry;
 }
 
+void MainLoop::presentWindow(std::string_view label, const std::string& token)
+{
+    for (const auto& [id, window] : m_windows) {
+        if (window->label() == label)
+            window->present(token);
+    }
+}
+
 WebView* MainLoop::findWebView(std::string_view label) const
 {
     for (const auto& [id, window] : m_windows) {
@@ -168,7 +176,7 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
         const bool holdBack = hasWindowListener && hasWindowListener(window.label(), "quarn://close-requested");
         emit({ "quarn://close-requested", nullptr, target });
         if (!holdBack)
-            window.requestClose();
+            window.askPagesToClose();
         break;
     }
     case WindowEvent::Kind::Destroyed: {

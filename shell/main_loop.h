@@ -31,6 +31,8 @@ public:
     /// Builds a window, registers it, raises "quarn://window-created", lets `fill` put its content in and shows it.
     /// Content built before the window is shown starts loading while GTK maps and draws the window.
     Window& createWindow(const config::WindowConfig&, const std::function<void(Window&)>& fill = {});
+    /// Brings the window with that label to the front (Window::present); nothing when there is none yet.
+    void presentWindow(std::string_view label, const std::string& token);
     /// The web view with that label in any window, if there is one.
     WebView* findWebView(std::string_view label) const;
     /// Hands an event to the event machinery (onEvent). Main thread.

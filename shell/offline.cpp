@@ -1,5 +1,6 @@
 #include "shell/offline.h"
 
+#include "base/url.h"
 #include "bridge/template.h"
 #include "offline_html.h"
 
@@ -41,20 +42,56 @@ std::optional<OfflineReason> reasonOfError(LoadError error)
     return std::nullopt;
 }
 
-// The page selects the sentence by this token (its body's data-reason).
-std::string_view reasonToken(OfflineReason reason)
+std::string_view appSentence(OfflineReason reason)
 {
     switch (reason) {
     case OfflineReason::NoInternet:
-        return "no-internet";
+        return "Este computador está sem internet.";
     case OfflineReason::ServerNotResponding:
-        return "server-not-responding";
+        return "O servidor do Brenvo não respondeu.";
     case OfflineReason::AddressNotFound:
-        return "address-not-found";
+        return "O endereço do Brenvo não foi encontrado.";
     case OfflineReason::BadCertificate:
-        return "bad-certificate";
+        return "O certificado de segurança do servidor é inválido: fale com o suporte.";
     }
-    return "server-not-responding";
+    return "O servidor do Brenvo não respondeu.";
+}
+
+std::string_view otherSiteSentence(OfflineReason reason)
+{
+    switch (reason) {
+    case OfflineReason::NoInternet:
+        return "Este computador está sem internet.";
+    case OfflineReason::ServerNotResponding:
+        return "O servidor deste endereço não respondeu.";
+    case OfflineReason::AddressNotFound:
+        return "Este endereço não foi encontrado.";
+    case OfflineReason::BadCertificate:
+        return "O certificado de segurança deste endereço é inválido.";
+    }
+    return "O servidor deste endereço não respondeu.";
+}
+
+struct PageText {
+    std::string title;
+    std::string_view sentence;
+    std::optional<std::chrono::seconds> nextAttempt;
+    std::string buttonUrl;
+    std::string_view buttonLabel;
+};
+
+// Every outside text is escaped here; the fill is one pass, so a value that spells a placeholder stays as it is.
+std::string pageHtml(const PageText& page)
+{
+    const std::string seconds = page.nextAttempt ? std::to_string(page.nextAttempt->count()) : std::string();
+    return bridge::fillBuiltInTemplate(config::pages::offline, {
+        bridge::rawFill("title", escapeHtml(page.title)),
+        bridge::rawFill("sentence", escapeHtml(page.sentence)),
+        bridge::rawFill("retrySeconds", seconds),
+        bridge::rawFill("nextAttempt", page.nextAttempt ? "Nova tentativa em " + seconds + " segundos." : std::string()),
+        bridge::rawFill("buttonUrl", escapeHtml(page.buttonUrl)),
+        bridge::rawFill("buttonLabel", escapeHtml(page.buttonLabel)),
+    });
 }
 
 } // namespace
@@ -85,14 +122,32 @@ bool networkCameBack(NetworkStatus before, NetworkStatus after)
     return !before.isAvailable || (after.hasFullConnectivity && !before.hasFullConnectivity);
 }
 
+bool isHostedAppAddress(std::string_view url, std::string_view appUrl)
+{
+    const std::optional<base::Url> address = base::parseUrl(url);
+    const std::optional<base::Url> app = base::parseUrl(appUrl);
+    if (!address || !app || !address->hasHost || !app->hasHost)
+        return false;
+    return address->origin() == app->origin();
+}
+
+std::string hostOf(std::string_view url)
+{
+    const std::optional<base::Url> address = base::parseUrl(url);
+    if (!address || address->host.empty())
+        return std::string(url);
+    return address->port ? address->host + ":" + std::to_string(*address->port) : address->host;
+}
+
 std::string offlinePageHtml(OfflineReason reason, std::chrono::seconds nextAttempt, std::string_view failedUrl)
 {
-    // The address goes last: filled earlier, a placeholder's name inside it would be filled too.
-    return bridge::fillBuiltInTemplate(config::pages::offline, {
-        bridge::rawFill("reason", std::string(reasonToken(reason))),
-        bridge::rawFill("retrySeconds", std::to_string(nextAttempt.count())),
-        bridge::rawFill("failedUrl", escapeHtml(failedUrl)),
-    });
+    return pageHtml({ "Sem conexão com o Brenvo", appSentence(reason), nextAttempt, std::string(failedUrl), "Tentar agora" });
+}
+
+std::string otherSitePageHtml(OfflineReason reason, std::string_view failedUrl, std::string_view appUrl)
+{
+    return pageHtml({ "Não foi possível abrir " + hostOf(failedUrl), otherSiteSentence(reason), std::nullopt,
+        std::string(appUrl), "Voltar ao Brenvo" });
 }
 
 std::string escapeHtml(std::string_view text)

@@ -61,9 +61,23 @@ struct NetworkStatus {
 /// network that reaches the internet again.
 bool networkCameBack(NetworkStatus before, NetworkStatus after);
 
-/// The page shown in place of the failed one: the reason's sentence, the seconds until the next attempt, and a
-/// "Tentar agora" link to the failed address. The address is the only outside text in it and is escaped.
+/// Whether a failed address is the hosted app's own: the same origin (scheme, host and port) as the app's URL. Only
+/// the app gets the page that says Brenvo cannot be reached, with its attempts again: any page may send the window
+/// to another address, and that site being down says nothing about Brenvo.
+bool isHostedAppAddress(std::string_view url, std::string_view appUrl);
+
+/// The host of an address as the page names it, with its port when that is not the scheme's default; the whole
+/// address when it has no host.
+std::string hostOf(std::string_view url);
+
+/// The page shown in place of the hosted app's failed page: the reason's sentence, the seconds until the next
+/// attempt, and a "Tentar agora" link to the failed address. The address is the only outside text in it and is
+/// escaped.
 std::string offlinePageHtml(OfflineReason, std::chrono::seconds nextAttempt, std::string_view failedUrl);
+
+/// The page shown in place of another site's failed page, in the same look: "Não foi possível abrir <host>", the
+/// reason's sentence, no attempt, and a "Voltar ao Brenvo" link to the app's URL. The host is escaped.
+std::string otherSitePageHtml(OfflineReason, std::string_view failedUrl, std::string_view appUrl);
 
 /// Text made safe for an HTML attribute value in double quotes or for element content.
 std::string escapeHtml(std::string_view);

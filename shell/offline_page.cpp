@@ -50,8 +50,9 @@ NetworkStatus networkStatus(GNetworkMonitor* monitor)
 
 } // namespace
 
-OfflinePage::OfflinePage(WebKitWebView* view)
+OfflinePage::OfflinePage(WebKitWebView* view, std::string appUrl)
     : m_view(view)
+    , m_appUrl(std::move(appUrl))
 {
     assert(isMainThread());
     // "load-failed" is the main frame's only: a sub-frame or a resource that fails leaves the page alone.
@@ -131,13 +132,15 @@ void OfflinePage::onNetworkChanged()
 void OfflinePage::show(OfflineReason reason, const char* uri)
 {
     cancelRetry();
+    if (!isHostedAppAddress(uri, m_appUrl)) {
+        // Another site, reached by whatever page sent the window there: named as such, with the way back to the app,
+        // and never tried again by the program. The app's own schedule is left as it stands.
+        load(otherSitePageHtml(reason, uri, m_appUrl), uri);
+        return;
+    }
     ++m_failedAttempts;
     const std::chrono::seconds delay = retryDelay(m_failedAttempts);
-    const std::string html = offlinePageHtml(reason, delay, uri);
-    // The page stands at the failed address (the view's URI, the history entry and a reload are that address's), yet
-    // its document is an opaque-origin about:blank: it can reach neither the app's storage nor its cookies.
-    m_isLoadingOwnPage = true;
-    webkit_web_view_load_alternate_html(m_view, html.c_str(), uri, nullptr);
+    load(offlinePageHtml(reason, delay, uri), uri);
     m_retrySource = g_timeout_add(static_cast<guint>(std::chrono::milliseconds(delay).count()),
         +[](gpointer self) noexcept -> gboolean {
             auto* page = static_cast<OfflinePage*>(self);
@@ -146,6 +149,14 @@ void OfflinePage::show(OfflineReason reason, const char* uri)
             return G_SOURCE_REMOVE;
         },
         this);
+}
+
+// The page stands at the failed address (the view's URI, the history entry and a reload are that address's), yet its
+// document is an opaque-origin about:blank: it can reach neither the app's storage nor its cookies.
+void OfflinePage::load(const std::string& html, const char* uri)
+{
+    m_isLoadingOwnPage = true;
+    webkit_web_view_load_alternate_html(m_view, html.c_str(), uri, nullptr);
 }
 
 // Reloading the page that stands in for the failed one loads the failed address again, with GET even when a form

@@ -2,6 +2,8 @@
 // The program's own page in place of the engine's when a main-frame load cannot reach its server, and the
 // attempts that bring the hosted app back without anyone touching the till.
 
+#include <string>
+
 #include <webkit2/webkit2.h>
 
 #include "shell/offline.h"
@@ -11,7 +13,8 @@ namespace shell {
 /// Watches one web view for the life of this object. Main thread only.
 class OfflinePage {
 public:
-    explicit OfflinePage(WebKitWebView*);
+    /// `appUrl` is the hosted app's URL: only its origin's failures are tried again.
+    OfflinePage(WebKitWebView*, std::string appUrl);
     ~OfflinePage();
     OfflinePage(const OfflinePage&) = delete;
     OfflinePage& operator=(const OfflinePage&) = delete;
@@ -22,11 +25,13 @@ private:
     void onLoadChanged(WebKitLoadEvent);
     void onNetworkChanged();
     void show(OfflineReason, const char* uri);
+    void load(const std::string& html, const char* uri);
     void retry();
     void cancelRetry();
     NetworkStatus watchNetwork();
 
     WebKitWebView* m_view;                // outlives this object
+    const std::string m_appUrl;
     GNetworkMonitor* m_monitor = nullptr; // the process's own; watched from the first failure on
     NetworkStatus m_network;
     unsigned m_failedAttempts = 0;

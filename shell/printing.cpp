@@ -1,6 +1,7 @@
 #include "shell/printing.h"
 
 #include "shell/gref.h"
+#include "shell/log.h"
 #include "shell/main_thread.h"
 #include "shell/print_settings.h"
 
@@ -49,6 +50,11 @@ std::string failureLine(const std::string& printer, const GError& error)
     if (g_error_matches(&error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND))
         return named + " não foi encontrada. Escolha outra impressora para o recibo.";
     return named + " recusou o recibo (" + error.message + "). Escolha a impressora de novo.";
+}
+
+void logPrintFailure(const std::string& what, const GError& error)
+{
+    logEvent(LogLevel::Warning, "print-failed", what + ": " + error.message);
 }
 
 // One print request from the page, watched until the engine says how it ended. A print operation whose dialog is
@@ -217,6 +223,7 @@ gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
     if (!error)
         return TRUE;
     // The engine knew at once that the printer is gone: its dialog follows for this same request, with the reason.
+    logPrintFailure("silent print to \"" + saved->printer + "\"", *error);
     showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(saved->printer, *error));
     watch(operation, { PrintRoute::Dialog, DialogReason::SavedPrinterFailed }, {});
     return FALSE;
@@ -263,6 +270,7 @@ void PrintingState::onJobFinished(PrintJob* job)
             return;
         // The printer refused the job after the page's request had ended: the dialog comes for a new print of the
         // page, from the main loop rather than from within the engine's signal.
+        logPrintFailure("silent print to \"" + savedPrinter + "\"", *error);
         showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(savedPrinter, *error));
         auto kept = std::make_shared<GRef<WebKitPrintOperation>>(std::move(operation));
         runOnMainThread([weak = weak_from_this(), kept] {
@@ -273,6 +281,7 @@ void PrintingState::onJobFinished(PrintJob* job)
     }
     if (error) {
         // Nothing is kept and nothing is asked: the cashier must not believe the receipt went out.
+        logPrintFailure("print from the dialog", *error);
         showBar(Bar::Message, GTK_MESSAGE_ERROR, std::string("O recibo não foi impresso: ") + error->message);
         return;
     }
@@ -362,6 +371,7 @@ void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& te
 
 void PrintingState::showNotKept(const std::string& error)
 {
+    logEvent(LogLevel::Warning, "print-settings-not-kept", error);
     showBar(Bar::Message, GTK_MESSAGE_WARNING, "A escolha da impressora não foi guardada: " + error);
 }
 

@@ -23,7 +23,24 @@ constexpr int kAnswerPriority = 200;
 // Answers handed to the main thread and not yet finished there.
 std::atomic<int> s_answersOnTheirWay = 0;
 
-// A scheme request kept alive until its answer has been handed to the engine.
+void fail(WebKitURISchemeRequest* request, GQuark domain, const char* message)
+{
+    GErrorPtr error(g_error_new_literal(domain, 0, message));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+// A request that nobody answers (dropped for its invoke key, or let go of by whatever was to answer it) is failed at
+// the network level, as a refused connection is: the page's fetch rejects with no status, header or text to read.
+// Left open, the engine would keep the request and its body in this process for as long as the page keeps its fetch
+// open, and a page sending large bodies could grow the program until the kernel ends it.
+void failUnanswered(WebKitURISchemeRequest* request)
+{
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "no answer"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+// A scheme request kept alive until its answer has been handed to the engine; when the last owner lets go of it
+// unanswered, it is failed then.
 struct PendingRequest {
     explicit PendingRequest(WebKitURISchemeRequest* request)
         : request(GRef<WebKitURISchemeRequest>::retain(request))
@@ -31,19 +48,20 @@ struct PendingRequest {
     }
     ~PendingRequest()
     {
-        // The last owner may be a worker thread; the engine object is only released on the main thread.
-        if (!isMainThread())
-            runOnMainThread([request = request.release()] { GRef<WebKitURISchemeRequest>::adopt(request); }, kAnswerPriority);
+        auto release = [request = request.release(), isAnswered = isAnswered.test()] {
+            auto owned = GRef<WebKitURISchemeRequest>::adopt(request);
+            if (!isAnswered)
+                failUnanswered(owned.get());
+        };
+        // The last owner may be a worker thread; the engine object is only touched on the main thread.
+        if (isMainThread())
+            release();
+        else
+            runOnMainThread(release, kAnswerPriority);
     }
     GRef<WebKitURISchemeRequest> request;
     std::atomic_flag isAnswered;
 };
-
-void fail(WebKitURISchemeRequest* request, GQuark domain, const char* message)
-{
-    GErrorPtr error(g_error_new_literal(domain, 0, message));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-}
 
 std::vector<bridge::Header> requestHeaders(WebKitURISchemeRequest* request)
 {

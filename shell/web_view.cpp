@@ -11,6 +11,7 @@
 #include "shell/view_scripts.h"
 #include "shell/web_origin.h"
 #include "shell/window.h"
+#include "shell/zoom_keys.h"
 
 #include <cassert>
 
@@ -92,6 +93,102 @@ WebContext::Options contextOptions(const config::WindowConfig& definition, const
     return options;
 }
 
+std::optional<MenuAction> menuAction(WebKitContextMenuItem* item)
+{
+    if (webkit_context_menu_item_is_separator(item))
+        return std::nullopt;
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION: return MenuAction::NoAction;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK: return MenuAction::OpenLink;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW: return MenuAction::OpenLinkInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK: return MenuAction::DownloadLinkToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD: return MenuAction::CopyLinkToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW: return MenuAction::OpenImageInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK: return MenuAction::DownloadImageToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD: return MenuAction::CopyImageToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD: return MenuAction::CopyImageUrlToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW: return MenuAction::OpenFrameInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK: return MenuAction::GoBack;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD: return MenuAction::GoForward;
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP: return MenuAction::Stop;
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD: return MenuAction::Reload;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY: return MenuAction::Copy;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT: return MenuAction::Cut;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE: return MenuAction::Paste;
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE: return MenuAction::Delete;
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL: return MenuAction::SelectAll;
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS: return MenuAction::InputMethods;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE: return MenuAction::Unicode;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS: return MenuAction::SpellingGuess;
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND: return MenuAction::NoGuessesFound;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING: return MenuAction::IgnoreSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING: return MenuAction::LearnSpelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return MenuAction::IgnoreGrammar;
+    case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU: return MenuAction::FontMenu;
+    case WEBKIT_CONTEXT_MENU_ACTION_BOLD: return MenuAction::Bold;
+    case WEBKIT_CONTEXT_MENU_ACTION_ITALIC: return MenuAction::Italic;
+    case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE: return MenuAction::Underline;
+    case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE: return MenuAction::Outline;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return MenuAction::InspectElement;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW: return MenuAction::OpenVideoInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return MenuAction::OpenAudioInNewWindow;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD: return MenuAction::CopyVideoLinkToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD: return MenuAction::CopyAudioLinkToClipboard;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS: return MenuAction::ToggleMediaControls;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP: return MenuAction::ToggleMediaLoop;
+    case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN: return MenuAction::EnterVideoFullscreen;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY: return MenuAction::MediaPlay;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE: return MenuAction::MediaPause;
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return MenuAction::MediaMute;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK: return MenuAction::DownloadVideoToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return MenuAction::DownloadAudioToDisk;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return MenuAction::InsertEmoji;
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT: return MenuAction::PasteAsPlainText;
+    case WEBKIT_CONTEXT_MENU_ACTION_CUSTOM: return MenuAction::Custom;
+    }
+    return MenuAction::Custom;
+}
+
+// The address that a saving item saves, from what is under the pointer.
+const char* addressToSave(MenuAction action, WebKitHitTestResult* hit)
+{
+    switch (action) {
+    case MenuAction::DownloadLinkToDisk:
+        return webkit_hit_test_result_get_link_uri(hit);
+    case MenuAction::DownloadImageToDisk:
+        return webkit_hit_test_result_get_image_uri(hit);
+    case MenuAction::DownloadVideoToDisk:
+    case MenuAction::DownloadAudioToDisk:
+        return webkit_hit_test_result_get_media_uri(hit);
+    default:
+        return nullptr;
+    }
+}
+
+// The engine's label, in the cashier's language; the engine offers it only through the older action type.
+std::string engineLabel(WebKitContextMenuItem* item)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkAction* action = webkit_context_menu_item_get_action(item);
+    const char* label = action ? gtk_action_get_label(action) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return label ? label : "";
+}
+
+using WeakView = std::weak_ptr<WebView*>;
+
+// The program's saving item in place of the engine's: the same label, the address as the action's target. A menu
+// still open when the view goes saves nothing.
+WebKitContextMenuItem* savingItem(WebKitContextMenuItem* engineItem, const char* uri, const WeakView& view)
+{
+    auto action = GRef<GSimpleAction>::adopt(g_simple_action_new("save-into-downloads", G_VARIANT_TYPE_STRING));
+    g_signal_connect_data(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer data) noexcept {
+        if (auto view = static_cast<WeakView*>(data)->lock(); view && target)
+            (*view)->saveIntoDownloads(g_variant_get_string(target, nullptr));
+    }), new WeakView(view), +[](gpointer data, GClosure*) { delete static_cast<WeakView*>(data); }, GConnectFlags(0));
+    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), engineLabel(engineItem).c_str(), g_variant_new_string(uri));
+}
+
 } // namespace
 
 WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
@@ -101,6 +198,7 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     , m_ipc(setup.ipc)
     , m_security(setup.security)
     , m_navigationCheck(std::move(setup.navigationCheck))
+    , m_isLocked(setup.till.fullscreen)
 {
     assert(isMainThread());
     // The data directory and its shared context.
@@ -139,9 +237,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     applySettings(view, definition);
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
-    m_offlinePage = std::make_unique<OfflinePage>(view);
+    m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
+    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
+    m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
     m_notices = std::make_unique<NoticeBar>(window.contentBox());
-    m_contextMenu = std::make_unique<ContextMenu>(view, window.gtkWindow(), [this](const std::string& uri) { saveIntoDownloads(uri); });
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -396,9 +495,12 @@ gboolean WebView::onScriptDialog(WebKitScriptDialog* dialog)
     return FALSE;
 }
 
-// window.close() from the page removes the view only; the window stays until the user closes it.
+// window.close() from the page removes the view only; the window stays until the user closes it. A till keeps its
+// page: an empty till would have to be closed and started again.
 void WebView::onClose()
 {
+    if (m_isLocked)
+        return;
     m_isClosed = true;
     gtk_widget_destroy(GTK_WIDGET(m_view.get()));
     m_window.dropWebView(*this);
@@ -424,6 +526,30 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
     // A copy, as starting the load replaces the view's address.
     if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
+}
+
+gboolean WebView::onContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit)
+{
+    GList* items = webkit_context_menu_get_items(menu);
+    std::vector<WebKitContextMenuItem*> all;
+    std::vector<std::optional<MenuAction>> actions;
+    for (GList* item = items; item; item = item->next) {
+        all.push_back(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+        actions.push_back(menuAction(all.back()));
+    }
+    const std::vector<MenuChoice> plan = planMenu(actions, m_isLocked ? MenuMode::Till : MenuMode::Normal);
+    // From the end, so that the places of the items still to be seen stay as they were.
+    for (std::size_t i = all.size(); i-- > 0;) {
+        if (plan[i] == MenuChoice::Keep)
+            continue;
+        if (plan[i] == MenuChoice::SaveIntoDownloads) {
+            if (const char* uri = addressToSave(*actions[i], hit); uri && *uri)
+                webkit_context_menu_insert(menu, savingItem(all[i], uri, m_self), int(i));
+        }
+        webkit_context_menu_remove(menu, all[i]);
+    }
+    // Nothing left: no menu at all rather than an empty one.
+    return webkit_context_menu_get_n_items(menu) == 0;
 }
 
 void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
@@ -507,6 +633,18 @@ void WebView::connectSignals(bool isDragDropEnabled)
             }), this);
     }
     // No "create" handler: window.open and links to new windows open nothing.
+
+    if (m_isLocked) {
+        // The page's Fullscreen API stays inside the window: the engine would otherwise take the window out of full
+        // screen when the page leaves it (Escape does that).
+        auto handled = +[](WebKitWebView*, gpointer) noexcept -> gboolean { return TRUE; };
+        g_signal_connect(view, "enter-fullscreen", G_CALLBACK(handled), this);
+        g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
+    }
+    g_signal_connect(view, "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer self) noexcept -> gboolean {
+            return static_cast<WebView*>(self)->onContextMenu(menu, hit);
+        }), this);
 
     g_signal_connect(m_contentManager.get(), "script-message-received::ipc",
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {

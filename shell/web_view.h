@@ -17,15 +17,16 @@
 #include "shell/gref.h"
 #include "shell/page_close.h"
 #include "shell/script_queue.h"
+#include "shell/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
 
-class ContextMenu;
 class NoticeBar;
 class OfflinePage;
 class Printing;
 class Window;
+class ZoomKeys;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -39,6 +40,7 @@ public:
         const config::SecuritySettings& security;   // the extra headers of the program's own files
         /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
         std::function<bool(const std::string& url)> navigationCheck;
+        TillSettings till;                          // the installer's settings for a till
     };
 
     /// Builds the view, puts it into the window's content box and starts loading.
@@ -85,6 +87,7 @@ private:
     void onClose();
     void onCloseEvent(PageClose::Event);
     gboolean onScriptDialog(WebKitScriptDialog*);
+    gboolean onContextMenu(WebKitContextMenu*, WebKitHitTestResult*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -97,12 +100,13 @@ private:
     const bridge::IpcHandler& m_ipc;
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
+    const bool m_isLocked; // a till: full screen, closed only through its own question
     std::shared_ptr<WebContext> m_context;
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
     std::unique_ptr<NoticeBar> m_notices;
-    std::unique_ptr<ContextMenu> m_contextMenu;
+    std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

@@ -1,14 +1,19 @@
 #include "shell/window.h"
 
+#include "shell/close_question.h"
 #include "shell/geometry.h"
 #include "shell/gref.h"
+#include "shell/locked_fullscreen.h"
 #include "shell/main_thread.h"
+#include "shell/monitors.h"
 #include "shell/theme_watcher.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
+
+#include <gdk/gdkx.h>
 
 namespace shell {
 
@@ -17,23 +22,10 @@ namespace {
 // Tags the one-shot handler that lets a window take focus once it is drawn.
 char s_acceptFocusOnDrawTag;
 
-// GNOME on Wayland names no primary monitor; the window then goes to the monitor under the pointer, else the first.
-std::optional<MonitorInfo> placementMonitor()
+// The work area of the monitor where the window opens.
+std::optional<MonitorInfo> placementArea()
 {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display)
-        return std::nullopt;
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor) {
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
-            int x = 0, y = 0;
-            gdk_device_get_position(pointer, nullptr, &x, &y);
-            monitor = gdk_display_get_monitor_at_point(display, x, y);
-        }
-    }
-    if (!monitor)
-        monitor = gdk_display_get_monitor(display, 0);
+    GdkMonitor* monitor = placementMonitor(gdk_display_get_default());
     if (!monitor)
         return std::nullopt;
     GdkRectangle area;
@@ -127,7 +119,7 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     int titleBarHeight = 0;
     if (GtkWidget* titleBar = gtk_window_get_titlebar(GTK_WINDOW(m_window)))
         gtk_widget_get_preferred_height(titleBar, nullptr, &titleBarHeight);
-    const InitialGeometry geometry = initialGeometry(attributes, placementMonitor(), titleBarHeight);
+    const InitialGeometry geometry = initialGeometry(attributes, placementArea(), titleBarHeight);
     gtk_window_set_default_size(GTK_WINDOW(m_window), 1, 1);
     gtk_window_resize(GTK_WINDOW(m_window), int(std::lround(geometry.width)), int(std::lround(geometry.height)));
 
@@ -210,6 +202,37 @@ void Window::show()
         gtk_widget_hide(m_window);
 }
 
+void Window::lockFullscreen(const std::optional<std::string>& monitor)
+{
+    assert(isMainThread());
+    m_fullscreen = std::make_unique<LockedFullscreen>(gtkWindow(), monitor);
+    m_closeQuestion = std::make_unique<CloseQuestion>(gtkWindow(), contentBox(), [this] { close(); });
+}
+
+void Window::close()
+{
+    if (m_window)
+        raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
+}
+
+void Window::present(const std::string& token)
+{
+    assert(isMainThread());
+    if (!m_window)
+        return;
+    GtkWindow* window = gtkWindow();
+    if (!token.empty()) {
+        gtk_window_set_startup_id(window, token.c_str());
+        gtk_window_present(window);
+        return;
+    }
+    // Without a token, an X server's own time of now: window managers refuse focus asked for with no time at all.
+    guint32 time = GDK_CURRENT_TIME;
+    if (GdkWindow* native = gtk_widget_get_window(m_window); native && GDK_IS_X11_WINDOW(native))
+        time = gdk_x11_get_server_time(native);
+    gtk_window_present_with_time(window, time);
+}
+
 Window::~Window()
 {
     if (m_window) {
@@ -241,7 +264,7 @@ void Window::dropWebView(WebView& view)
     m_webViews.erase(found);
 }
 
-void Window::requestClose()
+void Window::askPagesToClose()
 {
     // A page that closed itself earlier (window.close()) left no view: nothing to ask.
     if (m_webViews.empty()) {
@@ -294,8 +317,11 @@ void Window::raiseGeometry(int x, int y, int width, int height)
 void Window::wireEventSignals()
 {
     // GTK never destroys the window on its own: a close request goes through the shell's close sequence.
-    g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
-        static_cast<Window*>(self)->raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) noexcept -> gboolean {
+        auto* self = static_cast<Window*>(data);
+        // A till closes only through its own question (Alt+F4 would end a sale's screen by a slip of the hand).
+        if (!self->isLocked())
+            self->raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
         return TRUE;
     }), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) noexcept -> gboolean {

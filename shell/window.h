@@ -14,6 +14,11 @@
 #include "shell/web_view.h"
 
 namespace shell {
+class CloseQuestion;
+class LockedFullscreen;
+}
+
+namespace shell {
 
 struct WindowEvent {
     enum class Kind { Resized, Moved, CloseRequested, Destroyed, Focused, ThemeChanged, DragDrop };
@@ -68,6 +73,16 @@ public:
     /// Shows the window and its children when it is defined visible; hides it otherwise.
     void show();
 
+    /// A till: full screen on that monitor (connector name; else where it opens) from before it is shown, and only
+    /// Ctrl+Shift+Q and its "Fechar" close it; the window manager's close is refused.
+    void lockFullscreen(const std::optional<std::string>& monitor);
+    bool isLocked() const { return m_fullscreen != nullptr; }
+    /// Closes the window as its close button does; a locked window too.
+    void close();
+    /// Brings the window to the front: un-minimised, raised and focused. The token (a later start's startup id or
+    /// activation token, possibly empty) lets the window manager or compositor give it the focus.
+    void present(const std::string& token);
+
     /// Builds a web view from the definition into the content box; the window owns it.
     WebView& createWebView(const config::WindowConfig&, WebView::Setup);
     /// The window's web view with that label, if it has one.
@@ -78,8 +93,8 @@ public:
     /// Adds the press handlers that start an edge resize on undecorated windows (the window and its web views).
     void addEdgeResizeHandlers(GtkWidget*);
     void raise(const WindowEvent&);
-    /// Closes the window as the close button does, once its pages let it (see WebView::close). Main thread.
-    void requestClose();
+    /// After the close request: the window goes once its pages let it (see WebView::close). Main thread.
+    void askPagesToClose();
     /// From a view whose page agreed to close: the window disappears while the page unloads.
     void onPageLeaving(WebView&);
     /// From a view whose page is closed; the window goes once all of them are.
@@ -101,6 +116,8 @@ private:
     int m_scale = 1;
     bool m_isVisible;
     bool m_hasSentCloseRequests = false;
+    std::unique_ptr<LockedFullscreen> m_fullscreen;
+    std::unique_ptr<CloseQuestion> m_closeQuestion;
     // Last, so that the views go before the window they refer to.
     std::vector<std::unique_ptr<WebView>> m_webViews;
 };

@@ -11,12 +11,15 @@
 #include "bridge/plugin.h"
 #include "config/app_config.h"
 #include "config/permission_authority.h"
+#include "shell/till_settings.h"
 
 namespace app {
 
 struct AppState {
     config::AppConfig config;
     config::PackageInfo package;
+    // The installer's settings for a till; none of them reaches the configuration record's security or URL.
+    shell::TillSettings till;
     std::unique_ptr<config::PermissionAuthority> authority;
     std::string invokeKey;
     std::string ipcScript;

@@ -4,7 +4,10 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/diagnostics.h"
+#include "shell/log.h"
 #include "shell/main_loop.h"
+#include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"
 #include "shell/web_context.h"
 #include "shell/web_view.h"
@@ -13,6 +16,8 @@
 
 #include "base/fatal.h"
 #include "src/startup_trace.h"
+
+#include <cstdio>
 
 #include <pthread.h>
 
@@ -59,12 +64,33 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
         .security = state.config.security,
         // No plugin refuses a navigation.
         .navigationCheck = [](const std::string&) { return true; },
+        .till = state.till,
     };
 #if BRENVO_BENCH_NO_BRIDGE_SCRIPTS
     // Benchmark variant only: measures what the injected scripts cost a page load.
     setup.scripts.clear();
 #endif
     return setup;
+}
+
+// The data directory that the main window's view names, if any (none: the default store).
+std::optional<std::string> mainDataDirectory(const config::AppConfig& config)
+{
+    for (const config::WindowConfig& definition : config.windows) {
+        if (definition.label == "main")
+            return definition.dataDirectory;
+    }
+    return std::nullopt;
+}
+
+// The installer's settings, with one line on standard error for each thing wrong in them.
+shell::TillSettings loadSettings(const std::string& identifier)
+{
+    std::vector<shell::SettingsProblem> problems;
+    shell::TillSettings settings = shell::loadTillSettings(shell::tillSettingsPaths(identifier), problems);
+    for (const shell::SettingsProblem& problem : problems)
+        std::fprintf(stderr, "%s\n", shell::describe(problem).c_str());
+    return settings;
 }
 
 } // namespace
@@ -75,6 +101,7 @@ int run(int argc, char** argv)
 
     // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
+    shell::startLog(config::kIdentifier);
     shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
@@ -88,16 +115,27 @@ int run(int argc, char** argv)
     // The configuration record and the permission manifest.
     BuiltContext context = buildContextOnThread();
     startup_trace::mark("config-built");
+    shell::TillSettings till = loadSettings(context.config.identifier);
+
+    // One program per data store: a second start shows the first one's window and ends.
+    std::unique_ptr<shell::SingleInstance> instance;
+    if (std::optional<std::string> dataDirectory = shell::resolveDataDirectory(mainDataDirectory(context.config), context.config.identifier)) {
+        instance = shell::SingleInstance::claim(*dataDirectory, context.config.identifier);
+        if (!instance)
+            return 0;
+    }
 
     // GTK and the main loop.
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
+    shell::logStart("default");
 
     // The application state.
     auto state = std::make_shared<AppState>();
     state->config = std::move(context.config);
     state->package = config::packageInfo();
+    state->till = std::move(till);
     state->authority = std::move(context.authority);
     state->invokeKey = std::move(*invokeKey);
     state->ipcScript = std::move(ipcScript);
@@ -142,6 +180,9 @@ int run(int argc, char** argv)
         return state->listeners.hasListener(event, { bridge::EventScope::Kind::WindowTarget, windowLabel });
     };
 
+    if (instance)
+        instance->listen([&loop](const std::string& token) { loop.presentWindow("main", token); });
+
     // The loop; the configured windows are built at its ready event.
     int status = loop.run([state](shell::MainLoop& loop) {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
@@ -150,6 +191,8 @@ int run(int argc, char** argv)
                 continue;
             // The view is built and starts loading before its window is shown.
             loop.createWindow(definition, [&](shell::Window& window) {
+                if (state->till.fullscreen)
+                    window.lockFullscreen(state->till.monitor);
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);

@@ -4,6 +4,16 @@
   const internals = window.__QUARN_INTERNALS__;
   const hasOwn = Object.hasOwn;
   const define = (name, value) => Object.defineProperty(internals, name, { value });
+  // What a call goes through, found now: a page that replaces the originals later is handed none
+  // of the bridge's objects (its promises, callbacks or registry) by a call.
+  const uncurry = (fn) => Function.prototype.bind.call(Function.prototype.call, fn);
+  const PromiseConstructor = Promise;
+  const cryptoObject = window.crypto;
+  const getRandomValues = uncurry(cryptoObject.getRandomValues);
+  const mapGet = uncurry(Map.prototype.get);
+  const mapSet = uncurry(Map.prototype.set);
+  const mapHas = uncurry(Map.prototype.has);
+  const mapDelete = uncurry(Map.prototype.delete);
 
   // Identifiers are random so that a page cannot guess the callbacks of calls it did not make. One
   // array serves every draw: the engine gives a fresh typed array a buffer of its own when it is
@@ -13,8 +23,8 @@
   // A draw that hits a live identifier takes the next free one: replacing the live callback would
   // settle that call with another call's answer, and leave the other call unsettled.
   const newCallbackId = () => {
-    let id = window.crypto.getRandomValues(randomId)[0];
-    while (callbacks.has(id)) id = (id + 1) >>> 0;
+    let id = getRandomValues(cryptoObject, randomId)[0];
+    while (mapHas(callbacks, id)) id = (id + 1) >>> 0;
     return id;
   };
 
@@ -27,8 +37,8 @@
 
   const transformCallback = (callback, once = false) => {
     const id = newCallbackId();
-    callbacks.set(id, (data) => {
-      if (once) callbacks.delete(id);
+    mapSet(callbacks, id, (data) => {
+      if (once) mapDelete(callbacks, id);
       if (callback) return callback(data);
       return undefined;
     });
@@ -36,11 +46,11 @@
   };
 
   const unregisterCallback = (id) => {
-    callbacks.delete(id);
+    mapDelete(callbacks, id);
   };
 
   const runCallback = (id, data) => {
-    const callback = callbacks.get(id);
+    const callback = mapGet(callbacks, id);
     if (callback) return callback(data);
     console.warn(`[QUARN] Couldn't find callback id ${id}. This can happen when the page is reloaded `
       + 'while the native side is still running an asynchronous operation.');
@@ -71,7 +81,9 @@
     }
   };
 
-  const invoke = (cmd, payload = {}, options) => new Promise((resolve, reject) => {
+  // The default payload has no prototype, so that encoding it asks the page's Object.prototype for
+  // nothing (a toJSON, say); it is sent as {} all the same.
+  const invoke = (cmd, payload = { __proto__: null }, options) => new PromiseConstructor((resolve, reject) => {
     const callback = transformCallback((response) => {
       resolve(response);
       unregisterCallback(error);

@@ -1,24 +1,43 @@
 // Presses on elements marked with data-quarn-drag-region move the window, and a double press
-// toggles maximization; presses on controls inside such a region stay with the page.
+// toggles maximization; presses on controls inside such a region stay with the page. From a press
+// to its command leaving, nothing here calls a function that the page can have replaced since
+// document start: the DOM's methods and getters are the ones found now, the tables have no
+// prototype and the path is walked by index, so a page's replacements are handed nothing.
 const osName = __TEMPLATE_os_name__;
 const attribute = 'data-quarn-drag-region';
-const clickableTags = new Set(['A', 'BUTTON', 'INPUT', 'SELECT', 'TEXTAREA', 'LABEL', 'SUMMARY']);
-const clickableRoles = new Set(['button', 'link', 'menuitem', 'tab', 'checkbox', 'radio', 'switch', 'option']);
+const clickableTags = { __proto__: null, A: true, BUTTON: true, INPUT: true, SELECT: true, TEXTAREA: true, LABEL: true, SUMMARY: true };
+const clickableRoles = { __proto__: null, button: true, link: true, menuitem: true, tab: true, checkbox: true, radio: true,
+  switch: true, option: true };
+
+const uncurry = (fn) => Function.prototype.bind.call(Function.prototype.call, fn);
+const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+const isInstance = uncurry(Function.prototype[Symbol.hasInstance]);
+const HTMLElementConstructor = HTMLElement;
+const MouseEventConstructor = MouseEvent;
+const composedPath = uncurry(Event.prototype.composedPath);
+const preventDefault = uncurry(Event.prototype.preventDefault);
+const stopImmediatePropagation = uncurry(Event.prototype.stopImmediatePropagation);
+const buttonOf = getter(MouseEvent.prototype, 'button');
+const detailOf = getter(UIEvent.prototype, 'detail');
+const getAttribute = uncurry(Element.prototype.getAttribute);
+const tagNameOf = getter(Element.prototype, 'tagName');
 
 const isClickable = (element) => {
-  if (clickableTags.has(element.tagName)) return true;
-  const editable = element.getAttribute('contenteditable');
+  if (clickableTags[tagNameOf(element)] === true) return true;
+  const editable = getAttribute(element, 'contenteditable');
   if (editable !== null && editable !== 'false') return true;
-  const tabIndex = element.getAttribute('tabindex');
+  const tabIndex = getAttribute(element, 'tabindex');
   if (tabIndex !== null && tabIndex !== '-1') return true;
-  return clickableRoles.has(element.getAttribute('role'));
+  const role = getAttribute(element, 'role');
+  return role !== null && clickableRoles[role] === true;
 };
 
 const isDragRegion = (event) => {
-  const path = event.composedPath();
-  for (const node of path) {
-    if (!(node instanceof HTMLElement)) continue;
-    const value = node.getAttribute(attribute);
+  const path = composedPath(event);
+  for (let i = 0; i < path.length; i++) {
+    const node = path[i];
+    if (!isInstance(HTMLElementConstructor, node)) continue;
+    const value = getAttribute(node, attribute);
     if (value === null) {
       if (isClickable(node)) return false;
       continue;
@@ -34,12 +53,14 @@ const isDragRegion = (event) => {
 // Where the window system already maximizes on a double press, the page must not toggle it again.
 const togglesMaximize = osName !== 'macos';
 
-document.addEventListener('mousedown', (event) => {
-  if (event.button !== 0 || (event.detail !== 1 && event.detail !== 2)) return;
-  if (event.detail === 2 && !togglesMaximize) return;
+window.__QUARN_INTERNALS__.__QUARN_LISTEN__('document', 'mousedown', (event) => {
+  if (!isInstance(MouseEventConstructor, event)) return;
+  const detail = detailOf(event);
+  if (buttonOf(event) !== 0 || (detail !== 1 && detail !== 2)) return;
+  if (detail === 2 && !togglesMaximize) return;
   if (!isDragRegion(event)) return;
-  event.preventDefault();
-  event.stopImmediatePropagation();
-  const command = event.detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
+  preventDefault(event);
+  stopImmediatePropagation(event);
+  const command = detail === 2 ? 'plugin:window|internal_toggle_maximize' : 'plugin:window|start_dragging';
   window.__QUARN_INTERNALS__.invoke(command);
 });

@@ -12,7 +12,9 @@
     window.__QUARN_INTERNALS__.invoke('plugin:webview|set_webview_zoom', { value: level });
   };
 
-  window.addEventListener('keydown', (event) => {
+  // Through the bridge's own listening, so that a re-opened document keeps them (see listeners.js).
+  const listen = window.__QUARN_INTERNALS__.__QUARN_LISTEN__;
+  listen('window', 'keydown', (event) => {
     if (!modifierHeld(event)) return;
     switch (event.key) {
       case '-':
@@ -32,10 +34,10 @@
   });
 
   // Not passive: the engine would otherwise scroll or zoom the page as well.
-  window.addEventListener('mousewheel', (event) => {
+  listen('window', 'mousewheel', (event) => {
     if (!modifierHeld(event)) return;
     event.preventDefault();
     level += event.deltaY < 0 ? step : -step;
     apply();
-  }, { passive: false });
+  }, { __proto__: null, passive: false });
 }

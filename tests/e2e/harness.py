@@ -62,15 +62,20 @@ class Weston:
     """A headless Wayland compositor (Debian's weston) with one output of that size, and no primary monitor, as on
     GNOME's Wayland session. Its protocol log tells the geometry that the program gives its window."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, outputs=1, x_display=None):
+        """With x_display, weston's X11 back end draws its outputs (as many as asked) as windows on that X server."""
         self.directory = tempfile.mkdtemp(prefix="brenvo-weston-")
         os.chmod(self.directory, 0o700)
         self.log = os.path.join(self.directory, "weston.log")
         self.socket = os.path.join(self.directory, "wayland-0")
+        backend = ["--backend=x11-backend.so", f"--output-count={outputs}"] if x_display else ["--backend=headless-backend.so"]
+        env = {**os.environ, "XDG_RUNTIME_DIR": self.directory}
+        if x_display:
+            env["DISPLAY"] = x_display.name
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", "--use-pixman", "--no-config", "--socket=wayland-0",
-             f"--width={width}", f"--height={height}", f"--log={self.log}", "--logger-scopes=proto"],
-            env={**os.environ, "XDG_RUNTIME_DIR": self.directory}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["weston", *backend, "--use-pixman", "--no-config", "--socket=wayland-0",
+             f"--width={width}", f"--height={height}", f"--log={self.log}", "--logger-scopes=log,proto"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while not os.path.exists(self.socket):
             if self.process.poll() is not None or time.monotonic() > deadline:
@@ -80,6 +85,18 @@ class Weston:
     def env(self):
         """The program's environment for this compositor (a socket path is a valid WAYLAND_DISPLAY)."""
         return {"WAYLAND_DISPLAY": self.socket, "GDK_BACKEND": "wayland"}
+
+    def output_windows(self, count, timeout=10):
+        """The X windows of the X11 back end's outputs, in output order."""
+        deadline = time.monotonic() + timeout * TIMEOUT_SCALE
+        while True:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                ids = [int(i) for i in re.findall(r"x11 output \d+x\d+, window id (\d+)", f.read())]
+            if len(ids) >= count:
+                return ids[:count]
+            if time.monotonic() > deadline:
+                raise TimeoutError("weston made no output windows")
+            time.sleep(0.05)
 
     def window_geometry(self, title=TITLE, timeout=20):
         """(width, height) of the last window geometry set by the client whose toplevel has that title."""
@@ -665,11 +682,17 @@ def wait_for_pixel(display, window_id, x, y, colour, path, timeout=20):
 
 def page_text(display, window):
     """The text that the window's page shows, as the cashier would copy it: a click, Ctrl+A, Ctrl+C."""
-    xdotool(display, "mousemove", "--window", window.id, 10, 10, "click", 1)
-    xdotool(display, "key", "ctrl+a", "ctrl+c")
-    time.sleep(0.3)
-    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], env={**os.environ, "DISPLAY": display.name},
-                          capture_output=True, text=True, timeout=10).stdout
+    # The copy reaches the clipboard only after the web process has handled the keys, which a loaded machine or a
+    # sanitizer build can take seconds to do: ask again until the clipboard holds something.
+    deadline = time.monotonic() + 5 * TIMEOUT_SCALE
+    while True:
+        xdotool(display, "mousemove", "--window", window.id, 10, 10, "click", 1)
+        xdotool(display, "key", "ctrl+a", "ctrl+c")
+        time.sleep(0.3)
+        text = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env={**os.environ, "DISPLAY": display.name},
+                              capture_output=True, text=True, timeout=10).stdout
+        if text.strip() or time.monotonic() > deadline:
+            return text
 
 
 def find_colour(display, window_id, colour, path):

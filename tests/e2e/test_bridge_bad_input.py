@@ -1,6 +1,7 @@
 """Hostile input to the bridge from a real page: raw requests to the "ipc" scheme with bad headers, bodies and
 paths, and oversized or over-deep payloads through the bridge itself. Each gets the protocol's error text, or
-silence where the protocol drops the request, and the program keeps answering the next call."""
+where the protocol drops the request a network error that tells the page nothing, and the program keeps answering
+the next call."""
 
 import harness
 
@@ -24,7 +25,7 @@ async function raw(path, init) {
 }
 
 // The next ordinary call must still be answered. The program handles scheme requests in order, so once this
-// answer is in, a request sent before it that is still pending was dropped, not delayed.
+// answer is in, a request sent before it has had whatever it gets.
 async function nextCall() {
   try {
     await window.__QUARN_INTERNALS__.invoke('plugin:window|set_title', { title: 'x' });
@@ -34,12 +35,13 @@ async function nextCall() {
   }
 }
 
-async function silent(promise) {
-  let settled = false;
-  promise.then(() => { settled = true; });
+// A dropped request fails as a refused connection does: a TypeError, no response to read.
+async function dropped(promise) {
+  let outcome = 'pending';
+  promise.then(() => { outcome = 'answered'; }, (e) => { outcome = e instanceof TypeError ? 'network error' : String(e); });
   const next = await nextCall();
   await new Promise((resolve) => setTimeout(resolve, 0));
-  return { settled, next };
+  return { outcome, next };
 }
 
 const deep = '['.repeat(100000) + ']'.repeat(100000);
@@ -51,8 +53,8 @@ const cases = {
   callback_overflow: () => raw('x', { headers: headers({ 'Quarn-Callback': '4294967296' }), body: '{}' }),
   no_headers: () => raw('x', { body: 'hello' }),
   unknown_content_type: () => raw('x', { headers: headers({ 'Content-Type': 'text/html' }), body: '<p>' }),
-  json_nested_100000_deep_is_dropped: () => silent(fetch('ipc://localhost/x', { method: 'POST', headers: headers({}), body: deep })),
-  syntax_error_is_dropped: () => silent(fetch('ipc://localhost/x', { method: 'POST', headers: headers({}), body: '{"a":' })),
+  json_nested_100000_deep_is_dropped: () => dropped(fetch('ipc://localhost/x', { method: 'POST', headers: headers({}), body: deep })),
+  syntax_error_is_dropped: () => dropped(fetch('ipc://localhost/x', { method: 'POST', headers: headers({}), body: '{"a":' })),
   get_method: () => raw('x', { method: 'GET' }),
   body_64_mib_no_key: () => raw('x', { headers: { 'Content-Type': 'application/octet-stream' }, body: new Uint8Array(64 << 20) }),
   body_64_mib_through_bridge: async () => {
@@ -63,8 +65,8 @@ const cases = {
       return e;
     }
   },
-  invalid_utf8_path_is_dropped: () => silent(fetch('ipc://localhost/%FF%FE%C3%28plugin%3Awindow', { method: 'POST', headers: headers({}), body: '{}' })),
-  control_char_content_type_is_dropped: () => silent(fetch('ipc://localhost/x', { method: 'POST',
+  invalid_utf8_path_is_dropped: () => dropped(fetch('ipc://localhost/%FF%FE%C3%28plugin%3Awindow', { method: 'POST', headers: headers({}), body: '{}' })),
+  control_char_content_type_is_dropped: () => dropped(fetch('ipc://localhost/x', { method: 'POST',
     headers: headers({ 'Content-Type': 'application/json\u0001' }), body: '{}' })),
   deep_posted_message: async () => {
     window.ipc.postMessage(deep);
@@ -86,7 +88,7 @@ const cases = {
 MISSING_KEY = {"status": 500, "quarn": None, "text": "missing Quarn-Invoke-Key header"}
 
 
-def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(server, launch, bus):
+def test_bad_input_gets_its_error_text_or_a_network_error_and_the_next_call_is_answered(server, launch, bus):
     server.page("/", "<p>bad input</p>", PAGE)
     app = launch(bus=bus)
     results = server.report(timeout=60)
@@ -101,10 +103,10 @@ def test_bad_input_gets_its_error_text_or_silence_and_the_next_call_is_answered(
         "get_method": {"status": 405, "quarn": None, "text": "only POST and OPTIONS are allowed"},
         "body_64_mib_no_key": MISSING_KEY,
         "body_64_mib_through_bridge": REFUSED,
-        "invalid_utf8_path_is_dropped": {"settled": False, "next": REFUSED},
-        "control_char_content_type_is_dropped": {"settled": False, "next": REFUSED},
-        "json_nested_100000_deep_is_dropped": {"settled": False, "next": REFUSED},
-        "syntax_error_is_dropped": {"settled": False, "next": REFUSED},
+        "invalid_utf8_path_is_dropped": {"outcome": "network error", "next": REFUSED},
+        "control_char_content_type_is_dropped": {"outcome": "network error", "next": REFUSED},
+        "json_nested_100000_deep_is_dropped": {"outcome": "network error", "next": REFUSED},
+        "syntax_error_is_dropped": {"outcome": "network error", "next": REFUSED},
         "deep_posted_message": REFUSED,
     }
     for name in expected:

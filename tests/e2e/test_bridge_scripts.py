@@ -1,6 +1,11 @@
 """The bridge scripts in the real web view: what a top-level page and its frames get, the drag regions,
 and what a hostile page can learn of the invoke key."""
 import json
+import time
+
+import pytest
+
+import harness
 
 KINDS_PAGE = """
 const kind = (owner, name) => {
@@ -224,3 +229,97 @@ def test_a_page_that_replaces_built_ins_never_sees_the_key(server, launch):
     assert got["leaks"] == []
     # Refused or unanswered, the call is still waiting for its one answer, not lost in an exception.
     assert got["pending"] in (0, 2)
+
+
+# A page that puts recorders in place of what listening, a press and an invoke could go through, and then re-opens its
+# document. The recorders note every call made while the page itself is not running: any is the bridge handing
+# something to the page. The new document has a drag region in its top half and a plain area below, and listens for
+# presses itself (bubbling to the document) and for the rejections of the invokes nobody awaits.
+REOPENED_DOCUMENT = r"""
+<div data-quarn-drag-region style='position:fixed;left:0;top:0;right:0;height:50%;background:#3366cc'></div>
+<div id='plain' style='position:fixed;left:0;bottom:0;right:0;height:50%;background:#cc6633'></div>
+<script>
+  const { add, call } = window.real;
+  const seen = { drags: 0, pageListener: 0 };
+  add(document, 'mousedown', () => call(() => { seen.pageListener++; report({ ...seen, calls: window.calls }); }));
+  add(window, 'unhandledrejection', (event) => call(() => {
+    if (event.reason === 'Command plugin:window|start_dragging not allowed by ACL') seen.drags++;
+    report({ ...seen, calls: window.calls });
+  }));
+  call(() => report({ reopened: true, calls: window.calls }));
+</script>
+"""
+
+REPLACE_AND_REOPEN = r"""
+const realApply = Reflect.apply, describe = Object.getOwnPropertyDescriptor, define = Object.defineProperty;
+const realAdd = EventTarget.prototype.addEventListener, realFetch = window.fetch, realStringify = JSON.stringify;
+window.calls = [];
+// The page's own code runs through call(): nothing it does there counts.
+let pageRuns = 0;
+window.real = {
+  add: (target, type, fn) => realApply(realAdd, target, [type, fn]),
+  call: (fn) => { pageRuns++; try { return fn(); } finally { pageRuns--; } },
+};
+window.report = (value) => realApply(realFetch, window, ['/__report', { method: 'POST', body: realApply(realStringify, JSON, [value]) }]);
+const note = (name) => { if (pageRuns === 0) window.calls[window.calls.length] = String(name); };
+const replace = (owner, name) => {
+  const d = describe(owner, name);
+  if (!d) return;
+  if (typeof d.value === 'function') {
+    const real = d.value;
+    define(owner, name, { value: function (...args) { note(name); return new.target ? Reflect.construct(real, args, new.target) : realApply(real, this, args); },
+      writable: true, configurable: true });
+  } else if (d.get) {
+    const real = d.get;
+    define(owner, name, { get() { note(name); return realApply(real, this, []); }, configurable: true });
+  }
+};
+window.real.call(() => {
+for (const name of ['addEventListener', 'removeEventListener']) replace(EventTarget.prototype, name);
+for (const name of ['composedPath', 'preventDefault', 'stopImmediatePropagation', 'stopPropagation']) replace(Event.prototype, name);
+for (const name of ['getAttribute', 'hasAttribute', 'closest', 'matches', 'tagName', 'localName']) replace(Element.prototype, name);
+replace(UIEvent.prototype, 'detail');
+for (const name of ['button', 'buttons']) replace(MouseEvent.prototype, name);
+for (const name of ['has', 'add']) replace(Set.prototype, name);
+for (const name of ['get', 'set', 'has', 'delete']) replace(Map.prototype, name);
+for (const name of [Symbol.iterator, 'push', 'includes', 'indexOf', 'some', 'map', 'forEach']) replace(Array.prototype, name);
+for (const name of ['then', 'catch']) replace(Promise.prototype, name);
+for (const name of ['call', 'apply', 'bind']) replace(Function.prototype, name);
+for (const name of ['defineProperty', 'getOwnPropertyDescriptor', 'hasOwn', 'freeze']) replace(Object, name);
+for (const name of ['stringify', 'parse']) replace(JSON, name);
+for (const name of ['fetch', 'Headers', 'Promise']) replace(window, name);
+replace(Crypto.prototype, 'getRandomValues');
+for (const C of [HTMLElement, MouseEvent, Event, Object, Function])
+  define(C, Symbol.hasInstance, { value(v) { note('hasInstance'); return realApply(Function.prototype[Symbol.hasInstance], this, [v]); } });
+});
+const reopen = () => {
+  if (HOW === 'open_write_close') document.open();
+  document.write(NEW_DOCUMENT);
+  document.close();
+};
+window.real.add(window, 'load', () => setTimeout(reopen, 100));
+"""
+
+
+@pytest.mark.parametrize("how", ["write_after_load", "open_write_close"])
+def test_drag_regions_work_in_a_reopened_document_and_hand_the_page_nothing(server, launch, display, how):
+    # Within the page's own script, the new document's "</script>" must not end it.
+    new_document = json.dumps(REOPENED_DOCUMENT).replace("</", "<\\/")
+    server.page("/", "<p>before</p>", f"const HOW = {how!r}; const NEW_DOCUMENT = {new_document};" + REPLACE_AND_REOPEN)
+    app = launch()
+    window = app.window()
+    assert server.report(timeout=30) == {"reopened": True, "calls": []}
+    # Two presses on the region, one below it, each on its own (a second press soon after would be a double one).
+    for y in (200, 300, 600):
+        harness.xdotool(display, "mousemove", "--window", window.id, 640, y, "mousedown", 1, "mouseup", 1)
+        time.sleep(0.8)
+    deadline = time.monotonic() + 15 * harness.TIMEOUT_SCALE
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = server.report(timeout=1)
+        except TimeoutError:
+            if last and last["drags"] >= 2 and last["pageListener"] >= 1:
+                break
+    # Each press on the region sent its drag command once and stopped there; the press below reached the page.
+    assert last == {"drags": 2, "pageListener": 1, "calls": []}, last

@@ -58,18 +58,22 @@ def test_every_call_settles_with_its_text_on_both_transports(server, launch, bus
 WRONG_KEY = r"""
 const post = (key, cmd) => fetch('ipc://localhost/' + encodeURIComponent(cmd), { method: 'POST', body: '{}',
   headers: { 'Content-Type': 'application/json', 'Quarn-Callback': '1', 'Quarn-Error': '2', 'Quarn-Invoke-Key': key } });
-let answered = false;
-post('NOT-THE-KEY-\tSECOND-PART', 'plugin:window|set_title').then(() => { answered = true; }, () => { answered = true; });
-// Then a normal call still works, and after a while the dropped one has still had no answer.
-window.__QUARN_INTERNALS__.invoke('x').catch((e) => setTimeout(() => report({ next: String(e), answered }), 1500));
+let dropped = 'pending';
+post('NOT-THE-KEY-\tSECOND-PART', 'plugin:window|set_title').then((r) => { dropped = `status ${r.status}`; },
+  (e) => { dropped = `${e.name}: ${e.message}`; });
+// Then a normal call still works, and the dropped one has failed as a refused connection does.
+const refused = fetch('http://127.0.0.1:1/').then(() => 'answered', (e) => `${e.name}: ${e.message}`);
+window.__QUARN_INTERNALS__.invoke('x').catch(async (e) => report({ next: String(e), dropped, refused: await refused }));
 """
 
 
-def test_a_wrong_key_gets_no_answer_and_one_standard_error_line(server, launch, bus):
+def test_a_wrong_key_gets_a_network_error_and_one_standard_error_line(server, launch, bus):
     server.page("/", "<p>key</p>", WRONG_KEY)
     app = launch(bus=bus)
     out = server.report(timeout=30)
-    assert out == {"next": ACL.format("x"), "answered": False}
+    # No status, header or text: to the page, the same as a connection that nothing accepted.
+    assert out == {"next": ACL.format("x"), "dropped": out["refused"], "refused": out["refused"]}
+    assert out["dropped"].startswith("TypeError: "), out
     lines = [line for line in app.stderr().splitlines() if line]
     assert len(lines) == 1, lines
     assert "__QUARN_INVOKE_KEY__" in lines[0]

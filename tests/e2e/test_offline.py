@@ -99,6 +99,8 @@ def test_a_server_that_fails_mid_session_comes_back_on_the_failed_address_with_g
         server.stop()
 
 
+# The test builds' app is plain http on 127.0.0.1, so a server with an untrusted certificate is another site: its page
+# names the certificate, and neither the schedule nor the button lets anything through to it.
 def test_an_untrusted_certificate_is_named_and_never_let_through(server, display, launch, tmp_path):
     tls = harness.TlsServer(str(tmp_path))
     try:
@@ -108,30 +110,14 @@ def test_an_untrusted_certificate_is_named_and_never_let_through(server, display
         assert server.report() == {"page": "home"}
         shown = wait_for_offline_page(app, window, tmp_path)
         text = harness.page_text(display, window)
-        assert TITLE_LINE in text
-        assert shown_sentences(text) == ["certificate"]
         # Nothing on the page but what it says and the button: no way to go on to the page anyway.
         lines = [line for line in text.splitlines() if line.strip()]
-        assert lines[1:3] == [TITLE_LINE, SENTENCES["certificate"]] and lines[-1] == "Tentar agora" and len(lines) == 5
-        assert re.fullmatch(r"Nova tentativa em \d+ segundos?\.|Tentando de novo…", lines[3])
-
-        # It is tried again on the schedule (a clock or a proxy may be put right), and by the button.
-        # The first two attempts come 2 and 4 s apart; a loaded machine may start them a little late.
-        deadline = shown + 7 + 10 * harness.TIMEOUT_SCALE
+        assert lines[1:] == [f"Não foi possível abrir 127.0.0.1:{tls.port}",
+                             "O certificado de segurança deste endereço é inválido.", "Voltar ao Brenvo"], text
+        connections = tls.connections
         sleep_until(shown + 7)
-        while tls.connections < 3 and time.monotonic() < deadline:
-            time.sleep(0.2)
-        assert tls.connections >= 3
-        before = tls.connections
-        point = harness.find_colour(display, window.id, BUTTON, str(tmp_path / "button.png"))
-        assert point is not None
-        harness.xdotool(display, "mousemove", "--window", window.id, *point, "click", 1)
-        deadline = time.monotonic() + 5 * harness.TIMEOUT_SCALE
-        while tls.connections == before and time.monotonic() < deadline:
-            time.sleep(0.1)
-        assert tls.connections > before
+        assert tls.connections == connections
         assert tls.requests == 0
-        wait_for_offline_page(app, window, tmp_path)
     finally:
         tls.stop()
 
@@ -142,6 +128,9 @@ def test_the_button_tries_at_once(display, launch, tmp_path):
     shown = wait_for_offline_page(app, window, tmp_path)
     text = harness.page_text(display, window)
     assert shown_sentences(text) == ["server"]
+    lines = [line for line in text.splitlines() if line.strip()]
+    assert lines[1:3] == [TITLE_LINE, SENTENCES["server"]] and lines[-1] == "Tentar agora" and len(lines) == 5, text
+    assert re.fullmatch(r"Nova tentativa em \d+ segundos?\.|Tentando de novo…", lines[3])
     # After the fourth failure (2 + 4 + 8 s in), the schedule waits 16 s: the button must not.
     sleep_until(shown + 16)
     server = harness.AppServer()
@@ -194,3 +183,53 @@ def test_closing_the_window_while_an_attempt_is_due_ends_the_program_cleanly(dis
         assert app.close(window) == 0
     finally:
         network.stop()
+
+
+class Refuser(harness.Listener):
+    """Another site's address whose server takes each connection and closes it unanswered; it counts them."""
+
+    def __init__(self):
+        self.connections = []
+        super().__init__()
+        self.url = f"http://127.0.0.1:{self.port}/promo"
+
+    def handle(self, connection):
+        self.connections.append(time.monotonic())
+
+
+def test_another_sites_address_is_named_with_a_way_back_and_never_tried_again(server, display, launch, tmp_path):
+    other = Refuser()
+    try:
+        visits = []
+
+        # The app's page sends the window to the other site the first time, and reports when it is back.
+        def home(handler, method, body):
+            visits.append(method)
+            script = f"location.href = {other.url!r};" if len(visits) == 1 else "report({ back: history.length });"
+            return (200, {"Content-Type": "text/html; charset=utf-8"},
+                    f"<script>{harness.REPORT_JS}</script><p>caixa</p><script>{script}</script>")
+
+        server.routes["/"] = home
+        app = launch()
+        window = app.window()
+        shown = wait_for_offline_page(app, window, tmp_path)
+        text = harness.page_text(display, window)
+        lines = [line for line in text.splitlines() if line.strip()]
+        assert lines[1:] == [f"Não foi possível abrir 127.0.0.1:{other.port}", "O servidor deste endereço não respondeu.",
+                             "Voltar ao Brenvo"], text
+        # Past the app's first two attempts (2 s, then 4 s more): nobody knocked at the other site again.
+        first = len(other.connections)
+        assert first >= 1
+        sleep_until(shown + 8)
+        assert len(other.connections) == first, other.connections
+
+        # The button loads the hosted app, in place of the other site's entry (which took the place of the page that
+        # went there while it loaded): one entry in the history.
+        point = harness.find_colour(display, window.id, BUTTON, str(tmp_path / "button.png"))
+        assert point is not None
+        harness.xdotool(display, "mousemove", "--window", window.id, *point, "click", 1)
+        assert server.report(timeout=10) == {"back": 1}
+        assert visits == ["GET", "GET"]
+        assert len(other.connections) == first
+    finally:
+        other.stop()

@@ -31,7 +31,7 @@ TEST(BridgeGlobals, EveryGlobalAndMemberHasItsPropertyKind)
              "__QUARN_EVENT_PLUGIN_INTERNALS__" })
         EXPECT_EQ(kindOf(*page, "window", global), kLocked) << global;
     for (std::string_view member : { "postMessage", "metadata", "__QUARN_PATTERN__", "ipc", "convertFileSrc", "transformCallback",
-             "unregisterCallback", "runCallback", "callbacks", "invoke" })
+             "unregisterCallback", "runCallback", "callbacks", "invoke", "__QUARN_RESTORE_LISTENERS__" })
         EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__", member), kLocked) << member;
     EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__", "plugins"), kOrdinary);
     EXPECT_EQ(kindOf(*page, "window.__QUARN_INTERNALS__.plugins", "path"), kOrdinary);
@@ -109,21 +109,22 @@ std::string unguarded(const std::string& script)
 TEST(BridgeGlobals, ScriptsComeInInjectionOrderWithEveryPlaceholderFilled)
 {
     auto scripts = mainWindowScripts();
-    // base, IPC, metadata, bundle, then path, event and window plugin scripts, and the ready script that defines
-    // isQuarn; no zoom script for the main window.
-    ASSERT_EQ(scripts.size(), 8u);
+    // base, the listeners script (guarded in its own way), IPC, metadata, bundle, then path, event and window plugin
+    // scripts, and the ready script that defines isQuarn; no zoom script for the main window.
+    ASSERT_EQ(scripts.size(), 9u);
+    EXPECT_EQ(scripts[1].source, bridge::scripts::listeners);
     std::vector<std::string> inner;
     for (const auto& script : scripts)
-        inner.push_back(unguarded(script.source));
+        inner.push_back(script.source == bridge::scripts::listeners ? script.source : unguarded(script.source));
     EXPECT_EQ(inner[0], bridge::scripts::base);
-    EXPECT_EQ(inner[1], bridge::fillIpcScript(kTestKey));
-    EXPECT_NE(inner[2].find("'metadata'"), std::string::npos);
-    EXPECT_EQ(inner[3].rfind("(function () {", 0), 0u);
-    EXPECT_NE(inner[4].find("plugins.path"), std::string::npos);
-    EXPECT_NE(inner[5].find("__QUARN_EVENT_PLUGIN_INTERNALS__"), std::string::npos);
-    EXPECT_NE(inner[6].find("data-quarn-drag-region"), std::string::npos);
-    EXPECT_EQ(inner[7], bridge::scripts::ready);
-    for (std::size_t i = 4; i < 7; ++i) {
+    EXPECT_EQ(inner[2], bridge::fillIpcScript(kTestKey));
+    EXPECT_NE(inner[3].find("'metadata'"), std::string::npos);
+    EXPECT_EQ(inner[4].rfind("(function () {", 0), 0u);
+    EXPECT_NE(inner[5].find("plugins.path"), std::string::npos);
+    EXPECT_NE(inner[6].find("__QUARN_EVENT_PLUGIN_INTERNALS__"), std::string::npos);
+    EXPECT_NE(inner[7].find("data-quarn-drag-region"), std::string::npos);
+    EXPECT_EQ(inner[8], bridge::scripts::ready);
+    for (std::size_t i = 5; i < 8; ++i) {
         EXPECT_EQ(inner[i].rfind("(function () { ", 0), 0u);
         EXPECT_TRUE(inner[i].ends_with(" })();"));
     }
@@ -132,7 +133,7 @@ TEST(BridgeGlobals, ScriptsComeInInjectionOrderWithEveryPlaceholderFilled)
         EXPECT_EQ(script.source.find("__RAW_"), std::string::npos) << script.source.substr(0, 80);
     }
     // The bundle's pieces: pattern, dispatcher, core, event initialization.
-    const std::string& bundle = inner[3];
+    const std::string& bundle = inner[4];
     auto pattern = bundle.find("'__QUARN_PATTERN__'");
     auto dispatcher = bundle.find("'ipc'");
     auto core = bundle.find("'invoke'");
@@ -145,15 +146,15 @@ TEST(BridgeGlobals, ScriptsComeInInjectionOrderWithEveryPlaceholderFilled)
     config::WindowConfig zooming = config::mainWindowConfig();
     zooming.zoomHotkeysEnabled = true;
     auto withZoom = mainWindowScripts(kTestKey, config::buildAppConfig(), zooming);
-    ASSERT_EQ(withZoom.size(), 9u);
-    EXPECT_NE(withZoom[7].source.find("set_webview_zoom"), std::string::npos);
+    ASSERT_EQ(withZoom.size(), 10u);
+    EXPECT_NE(withZoom[8].source.find("set_webview_zoom"), std::string::npos);
     EXPECT_EQ(unguarded(withZoom.back().source), bridge::scripts::ready);
 }
 
 // Puts a recorder in place of every built-in the bridge scripts use, as a hostile page would before it calls
 // document.open(): window.seen collects the name of each one called.
 constexpr std::string_view kReplaceBuiltIns = R"js((() => {
-  const apply = Reflect.apply;
+  const apply = Reflect.apply, describe = Object.getOwnPropertyDescriptor, define = Object.defineProperty;
   const seen = [];
   Object.defineProperty(window, 'seen', { value: seen });
   const spy = (owner, name) => {
@@ -176,6 +177,24 @@ constexpr std::string_view kReplaceBuiltIns = R"js((() => {
   spy(window.document, 'addEventListener');
   spy(window.crypto, 'getRandomValues');
   spy(window.UserMessageHandler.prototype, 'postMessage');
+  // What listening and a press go through.
+  spy(EventTarget.prototype, 'addEventListener');
+  for (const name of ['composedPath', 'preventDefault', 'stopImmediatePropagation']) spy(Event.prototype, name);
+  spy(Element.prototype, 'getAttribute');
+  for (const name of ['get', 'set', 'has', 'delete']) spy(Map.prototype, name);
+  for (const name of ['has', 'add']) spy(Set.prototype, name);
+  for (const name of [Symbol.iterator, 'push', 'includes']) spy(Array.prototype, name);
+  const spyGetter = (owner, name) => {
+    const real = describe(owner, name).get;
+    define(owner, name, { get() { seen[seen.length] = name; return apply(real, this, []); }, configurable: true });
+  };
+  spyGetter(Element.prototype, 'tagName');
+  spyGetter(UIEvent.prototype, 'detail');
+  spyGetter(MouseEvent.prototype, 'button');
+  const hasInstance = Function.prototype[Symbol.hasInstance];
+  const constructors = [HTMLElement, MouseEvent, Event];
+  for (let i = 0; i < constructors.length; i++)
+    define(constructors[i], Symbol.hasInstance, { value(v) { seen[seen.length] = 'hasInstance'; return apply(hasInstance, this, [v]); } });
 })())js";
 
 TEST(BridgeGlobals, ASecondRunInARealmWithTheBridgeCallsNoBuiltIn)
@@ -195,6 +214,44 @@ TEST(BridgeGlobals, ASecondRunInARealmWithTheBridgeCallsNoBuiltIn)
     page.run("window.__QUARN_INTERNALS__.invoke('x', { a: 1 })");
     EXPECT_EQ(page.json("window.__test.fetches.length"), "1");
     EXPECT_EQ(page.json("window.__test.fetches[0].init.headers['Quarn-Invoke-Key']"), "\"" + std::string(kTestKey) + "\"");
+    EXPECT_EQ(page.json("window.seen"), "[]");
+}
+
+// Re-opening the document takes the document's and the window's listeners off; the run of the scripts that follows
+// puts the bridge's back, the same functions, with the built-ins of the first run, so that a press on a drag region
+// drags again. A run that took nothing off leaves one of each. Neither, nor the press, calls a function of the page's.
+TEST(BridgeGlobals, TheRunAfterReopeningPutsTheSameListenersBackAndCallsNothingOfThePage)
+{
+    config::WindowConfig zooming = config::mainWindowConfig();
+    zooming.zoomHotkeysEnabled = true;
+    const auto scripts = mainWindowScripts(kTestKey, config::buildAppConfig(), zooming);
+    JsPage page;
+    page.load(scripts);
+    constexpr std::string_view kListeners = "[window.__test.documentListeners.mousedown, window.__test.listeners.keydown,"
+                                            " window.__test.listeners.mousewheel]";
+    page.run(std::string("window.first = ") + std::string(kListeners));
+    EXPECT_EQ(page.json("window.first.map((list) => list.length)"), "[1,1,1]");
+    page.run(kReplaceBuiltIns);
+
+    const std::string press = "window.__test.press([window.__test.element('DIV', { 'data-quarn-drag-region': '' })])";
+    const std::string sameAsFirst = std::string(kListeners) + ".every((list, i) => list.length === 1 && list[0] === window.first[i][0])";
+    for (const bool isReopened : { true, false }) {
+        SCOPED_TRACE(isReopened ? "document re-opened" : "run with the listeners still there");
+        if (isReopened)
+            page.run("window.__test.erase()");
+        page.run(shell::kTransportScript);
+        page.load(scripts);
+        EXPECT_EQ(page.json(sameAsFirst), "true");
+        const std::string before = page.json("window.__test.fetches.length");
+        EXPECT_EQ(page.json(press), R"({"prevented":true,"ran":1})");
+        EXPECT_EQ(page.json("window.__test.fetches.length"), std::to_string(std::stoi(before) + 1));
+        EXPECT_EQ(page.json("window.__test.fetches[window.__test.fetches.length - 1].url"), "\"ipc://localhost/plugin%3Awindow%7Cstart_dragging\"");
+        EXPECT_EQ(page.json("window.seen"), "[]");
+    }
+    // The way the scripts handed their listeners over went with the first run; the way back stays, and does no more.
+    EXPECT_EQ(page.json("'__QUARN_LISTEN__' in window.__QUARN_INTERNALS__"), "false");
+    page.run("window.__QUARN_INTERNALS__.__QUARN_RESTORE_LISTENERS__(1, 2, 3)");
+    EXPECT_EQ(page.json(sameAsFirst), "true");
 }
 
 TEST(BridgeGlobals, FilledIpcScriptHoldsTheKeyOnceAndNoPlaceholder)

@@ -33,9 +33,12 @@ globalThis.window = globalThis;
   const record = (level) => (...args) => { t.log[t.log.length] = [level, describe(args[0]), describe(args[1])].slice(0, args.length + 1); };
   window.console = { log: record('log'), warn: record('warn'), error: record('error'), info: record('info') };
 
+  const toStringTag = Function.prototype.call.bind(Object.prototype.toString);
+  const keysOf = Object.keys;
+  const PromiseConstructor = Promise;
   window.crypto = {
     getRandomValues(array) {
-      t.randoms.push({ kind: Object.prototype.toString.call(array), length: array.length });
+      t.randoms[t.randoms.length] = { kind: toStringTag(array), length: array.length };
       for (let i = 0; i < array.length; i++) array[i] = t.nextRandom++;
       return array;
     }
@@ -68,7 +71,7 @@ globalThis.window = globalThis;
 
   // fetch(url, init) is recorded; the test answers it with t.respond or t.failFetch.
   window.fetch = function (url, init) {
-    return new Promise((resolve, reject) => { t.fetches[t.fetches.length] = { url, init, resolve, reject }; });
+    return new PromiseConstructor((resolve, reject) => { t.fetches[t.fetches.length] = { url, init, resolve, reject }; });
   };
   t.respond = (index, headers, body) => {
     const text = typeof body === 'string' ? body : '';
@@ -86,15 +89,66 @@ globalThis.window = globalThis;
   window.UserMessageHandler = UserMessageHandler;
   window.webkit = { messageHandlers: { ipc: new UserMessageHandler() } };
 
-  const listen = (table) => (type, fn) => { (table[type] = table[type] || []).push(fn); };
-  window.addEventListener = listen(t.listeners);
-  window.document = { addEventListener: listen(t.documentListeners) };
+  // Listeners on the window and the document, as the engine keeps them: the same listener for the same type only once
+  // (the bridge listens in the bubble phase only). t.erase() is what re-opening the document does to both.
+  class EventTarget {
+    addEventListener(type, fn) {
+      const table = this === window ? t.listeners : t.documentListeners;
+      const list = table[type] = table[type] || [];
+      for (let i = 0; i < list.length; i++) if (list[i] === fn) return;
+      list[list.length] = fn;
+    }
+  }
+  window.EventTarget = EventTarget;
+  window.addEventListener = EventTarget.prototype.addEventListener;
+  window.document = new EventTarget();
+  t.erase = () => {
+    const tables = [t.listeners, t.documentListeners];
+    for (let i = 0; i < tables.length; i++) {
+      const types = keysOf(tables[i]);
+      for (let j = 0; j < types.length; j++) delete tables[i][types[j]];
+    }
+  };
   t.dispatch = (type, init) => {
     const event = { type, defaultPrevented: false, ...init, preventDefault() { this.defaultPrevented = true; } };
     for (const fn of t.listeners[type] || []) fn(event);
     return event;
   };
-  window.HTMLElement = class HTMLElement {};
+
+  // Just enough of the DOM for a press on the document: events with a path, elements with attributes. Like the
+  // recorders, they pass nothing through a built-in that a test page may have replaced.
+  const inner = new WeakMap();
+  class Event {
+    constructor(type, init) { this.type = type; this.defaultPrevented = false; inner.set(this, { path: [], ...init, stopped: false }); }
+    composedPath() { return inner.get(this).path; }
+    preventDefault() { this.defaultPrevented = true; }
+    stopImmediatePropagation() { inner.get(this).stopped = true; }
+  }
+  class UIEvent extends Event {
+    constructor(type, init) { super(type, init); }
+    get detail() { return inner.get(this).detail; }
+  }
+  class MouseEvent extends UIEvent {
+    constructor(type, init) { super(type, init); }
+    get button() { return inner.get(this).button; }
+  }
+  class Element {
+    constructor(tagName, attributes) { inner.set(this, { tagName, attributes }); }
+    get tagName() { return inner.get(this).tagName; }
+    getAttribute(name) { const a = inner.get(this).attributes; return name in a ? a[name] : null; }
+  }
+  class HTMLElement extends Element { constructor(tagName, attributes) { super(tagName, attributes); } }
+  Object.assign(window, { Event, UIEvent, MouseEvent, Element, HTMLElement });
+  t.element = (tagName, attributes = {}) => new HTMLElement(tagName, attributes);
+  // A press of the first button on the first element of the path: runs the document's mousedown listeners in order
+  // until one stops it; says whether it was stopped and how many listeners ran.
+  t.press = (path, detail = 1) => {
+    const event = new MouseEvent('mousedown', { path, detail, button: 0 });
+    const listeners = t.documentListeners.mousedown || [];
+    let ran = 0;
+    for (let i = 0, count = listeners.length; i < count && !inner.get(event).stopped; i++, ran++) listeners[i](event);
+    return { prevented: event.defaultPrevented, ran };
+  };
 })();
 )js";
 

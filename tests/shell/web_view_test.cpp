@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,31 @@ struct Checked {
     friend std::ostream& operator<<(std::ostream& out, const Checked& c) { return out << c.command << " from " << c.window << "/" << c.webview; }
 };
 
+// Admitted commands that never answer: "drop" lets go of its resolver at once, "drop_later" on a thread of its own a
+// little later, as a command would whose worker gives up.
+class SilentPlugin : public bridge::Plugin {
+public:
+    ~SilentPlugin() override
+    {
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    std::string_view name() const override { return "silent"; }
+    bool invoke(std::string_view command, const bridge::InvokeRequest&, bridge::InvokeResolver& resolve) override
+    {
+        if (command == "drop_later") {
+            m_threads.emplace_back([resolve = std::move(resolve)]() mutable {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                resolve = nullptr;
+            });
+        }
+        return command == "drop" || command == "drop_later";
+    }
+
+private:
+    std::vector<std::thread> m_threads;
+};
+
 class WebViewTest : public testing::Test {
 protected:
     void SetUp() override
@@ -67,11 +94,15 @@ protected:
         bridge::DispatcherSetup setup;
         setup.invokeKey = std::string(kKey);
         setup.authorize = [this](std::string_view command, std::string_view window, std::string_view webview, const config::Origin&) {
+            if (command.starts_with("plugin:silent|"))
+                return std::optional<std::string>();
             checked.push_back({ std::string(command), std::string(window), std::string(webview) });
             if (onChecked)
                 onChecked();
             return std::optional<std::string>("refused");
         };
+        m_plugins.add(std::make_unique<SilentPlugin>());
+        setup.plugins = &m_plugins;
         m_dispatcher = std::make_unique<bridge::Dispatcher>(std::move(setup));
         m_ipc = std::make_unique<bridge::IpcHandler>(*m_dispatcher, std::make_shared<bridge::ChannelDataCache>());
     }
@@ -88,7 +119,7 @@ protected:
     shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
     {
         return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = *m_ipc, .security = m_security,
-            .navigationCheck = {} };
+            .navigationCheck = {}, .till = {} };
     }
 
     // Runs the loop until the last window is gone; fails the test if that takes too long.
@@ -110,6 +141,7 @@ private:
     PageServer m_server;
     std::string m_dataDirectory;
     config::SecuritySettings m_security;
+    bridge::PluginRegistry m_plugins;
     std::unique_ptr<bridge::Dispatcher> m_dispatcher;
     std::unique_ptr<bridge::IpcHandler> m_ipc;
 };
@@ -132,6 +164,30 @@ TEST_F(WebViewTest, ViewsOnOneDataDirectoryAreEachAnsweredAsThemselves)
         std::swap(checked[0], checked[1]);
     EXPECT_EQ(checked[0], (Checked { "plugin:window|first", "main", "main" }));
     EXPECT_EQ(checked[1], (Checked { "plugin:window|second", "main", "second" }));
+}
+
+// A request that nobody answers any more fails at once at the network level, as a refused connection: the engine lets
+// go of it instead of keeping it, and its body, for as long as the page keeps its fetch open. The page reports how its
+// fetch ended through a refused command named after the outcome.
+TEST_F(WebViewTest, AnAdmittedRequestThatIsNeverAnsweredFailsAsARefusedConnection)
+{
+    const std::string page = "const send = (command, body) => fetch('ipc://localhost/' + command, { method: 'POST', body, headers: {"
+        " 'Content-Type': 'application/json', 'Quarn-Invoke-Key': '" + std::string(kKey) + "', 'Quarn-Callback': '1', 'Quarn-Error': '2' } });"
+        "for (const command of ['drop', 'drop_later'])"
+        "  send('plugin%3Asilent%7C' + command, '{}').then(() => 'answered', (e) => e.name)"
+        "    .then((outcome) => send('plugin%3Areport%7C' + command + '-' + outcome, '{}'));";
+    shell::Window* window = nullptr;
+    onChecked = [&] {
+        if (checked.size() == 2)
+            window->destroyNative();
+    };
+    run([&](shell::MainLoop& loop) {
+        window = &loop.createWindow(definition("main"));
+        window->createWebView(definition("main"), setup({ { page, true } }));
+    });
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checked[0].command, "plugin:report|drop-TypeError");
+    EXPECT_EQ(checked[1].command, "plugin:report|drop_later-TypeError");
 }
 
 TEST_F(WebViewTest, APageThatClosesItsViewLeavesTheWindowAndReleasesTheView)

@@ -89,40 +89,104 @@ TEST(Offline, ANetworkThatComesBackIsWorthAnAttemptAtOnce)
     }
 }
 
-TEST(Offline, ThePageNamesItsReasonAndTheNextAttempt)
+TEST(Offline, OnlyTheHostedAppsOwnOriginIsTheApp)
 {
-    const std::string page = shell::offlinePageHtml(OfflineReason::BadCertificate, std::chrono::seconds(16), "https://app.brenvo.com.br/vendas");
-    EXPECT_NE(page.find("data-seconds=\"16\""), std::string::npos);
-    EXPECT_NE(page.find("href=\"https://app.brenvo.com.br/vendas\""), std::string::npos);
-    EXPECT_EQ(page.find("__RAW_"), std::string::npos);
+    const std::string_view app = "https://app.brenvo.com.br/";
+    const std::pair<std::string_view, bool> cases[] = {
+        { "https://app.brenvo.com.br/", true },
+        { "https://app.brenvo.com.br/vendas?caixa=7#total", true },
+        { "https://APP.Brenvo.com.br:443/vendas", true },   // case and the default port are not part of an origin
+        { "https://user:secret@app.brenvo.com.br/", true }, // nor is the user part
+        { "http://app.brenvo.com.br/", false },             // another scheme
+        { "https://app.brenvo.com.br:8443/", false },       // another port
+        { "https://brenvo.com.br/", false },
+        { "https://pagamentos.app.brenvo.com.br/", false }, // a subdomain is another site
+        { "https://app.brenvo.com.br.example/", false },
+        { "https://127.0.0.1/", false },
+        { "about:blank", false },
+        { "data:text/html,x", false },
+        { "not a url", false },
+        { "", false },
+    };
+    for (const auto& [url, isApp] : cases)
+        EXPECT_EQ(shell::isHostedAppAddress(url, app), isApp) << url;
+    // The test builds' app on a local port: the same host on another port is another site.
+    EXPECT_TRUE(shell::isHostedAppAddress("http://127.0.0.1:5123/x", "http://127.0.0.1:5123/"));
+    EXPECT_FALSE(shell::isHostedAppAddress("http://127.0.0.1:5124/", "http://127.0.0.1:5123/"));
+    EXPECT_FALSE(shell::isHostedAppAddress("http://localhost:5123/", "http://127.0.0.1:5123/"));
 }
 
-TEST(Offline, EveryReasonShowsItsOwnSentence)
+TEST(Offline, TheHostIsNamedWithItsPortWhenItIsNotTheDefault)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        { "https://loja.example/x?y", "loja.example" },
+        { "https://Loja.Example:443/", "loja.example" },
+        { "http://127.0.0.1:8081/", "127.0.0.1:8081" },
+        { "http://[::1]:8081/", "[::1]:8081" },
+        { "data:text/html,x", "data:text/html,x" },
+    };
+    for (const auto& [url, host] : cases)
+        EXPECT_EQ(shell::hostOf(url), host) << url;
+}
+
+TEST(Offline, TheAppsPageNamesItsReasonTheNextAttemptAndTheFailedAddress)
 {
     const std::pair<OfflineReason, std::string> cases[] = {
-        { OfflineReason::NoInternet, "no-internet" },
-        { OfflineReason::ServerNotResponding, "server-not-responding" },
-        { OfflineReason::AddressNotFound, "address-not-found" },
-        { OfflineReason::BadCertificate, "bad-certificate" },
+        { OfflineReason::NoInternet, "Este computador está sem internet." },
+        { OfflineReason::ServerNotResponding, "O servidor do Brenvo não respondeu." },
+        { OfflineReason::AddressNotFound, "O endereço do Brenvo não foi encontrado." },
+        { OfflineReason::BadCertificate, "O certificado de segurança do servidor é inválido: fale com o suporte." },
     };
-    for (const auto& [reason, token] : cases) {
-        SCOPED_TRACE(token);
-        const std::string page = shell::offlinePageHtml(reason, std::chrono::seconds(2), "http://127.0.0.1/");
-        // The body names the reason, the style shows the sentence of that name, and the sentence is there.
-        EXPECT_NE(page.find("<body data-reason=\"" + token + "\">"), std::string::npos);
-        EXPECT_NE(page.find("[data-reason=" + token + "] ." + token), std::string::npos);
-        EXPECT_NE(page.find("<p class=\"reason " + token + "\">"), std::string::npos);
+    for (const auto& [reason, sentence] : cases) {
+        SCOPED_TRACE(sentence);
+        const std::string page = shell::offlinePageHtml(reason, std::chrono::seconds(16), "https://app.brenvo.com.br/vendas");
+        EXPECT_NE(page.find("<h1>Sem conexão com o Brenvo</h1>"), std::string::npos);
+        EXPECT_NE(page.find("<p class=\"reason\">" + sentence + "</p>"), std::string::npos);
+        EXPECT_NE(page.find("data-seconds=\"16\">Nova tentativa em 16 segundos.</p>"), std::string::npos);
+        EXPECT_NE(page.find("href=\"https://app.brenvo.com.br/vendas\">Tentar agora</a>"), std::string::npos);
+        EXPECT_EQ(page.find("__RAW_"), std::string::npos);
     }
 }
 
-TEST(Offline, TheFailedAddressCannotChangeThePage)
+TEST(Offline, AnotherSitesPageNamesItsHostAndLeadsBackToTheAppWithoutAttempts)
 {
-    const std::string hostile = "https://x/\"><script>alert(1)</script>&'__RAW_reason____RAW_failedUrl__";
-    const std::string page = shell::offlinePageHtml(OfflineReason::NoInternet, std::chrono::seconds(2), hostile);
-    EXPECT_NE(page.find("href=\"https://x/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;&#39;__RAW_reason____RAW_failedUrl__\""),
-        std::string::npos);
-    EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
-    EXPECT_NE(page.find("data-reason=\"no-internet\""), std::string::npos);
+    const std::pair<OfflineReason, std::string> cases[] = {
+        { OfflineReason::NoInternet, "Este computador está sem internet." },
+        { OfflineReason::ServerNotResponding, "O servidor deste endereço não respondeu." },
+        { OfflineReason::AddressNotFound, "Este endereço não foi encontrado." },
+        { OfflineReason::BadCertificate, "O certificado de segurança deste endereço é inválido." },
+    };
+    for (const auto& [reason, sentence] : cases) {
+        SCOPED_TRACE(sentence);
+        const std::string page = shell::otherSitePageHtml(reason, "http://loja.example:8081/promo", "https://app.brenvo.com.br/");
+        EXPECT_NE(page.find("<title>Não foi possível abrir loja.example:8081</title>"), std::string::npos);
+        EXPECT_NE(page.find("<h1>Não foi possível abrir loja.example:8081</h1>"), std::string::npos);
+        EXPECT_NE(page.find("<p class=\"reason\">" + sentence + "</p>"), std::string::npos);
+        // No count, so the page's script starts none; the failed address appears nowhere but in the title.
+        EXPECT_NE(page.find("data-seconds=\"\"></p>"), std::string::npos);
+        EXPECT_NE(page.find("href=\"https://app.brenvo.com.br/\">Voltar ao Brenvo</a>"), std::string::npos);
+        EXPECT_EQ(page.find("/promo"), std::string::npos);
+        EXPECT_EQ(page.find("Brenvo não"), std::string::npos);
+    }
+}
+
+// Outside text cannot add markup or pull a placeholder in, whether it reaches the page as the failed address or as a
+// host. A WHATWG host holds none of <>"' and the engine parses the address before it fails, but the escaping does not
+// rely on that: an address that is not a URL is named whole.
+TEST(Offline, OutsideTextCannotChangeThePage)
+{
+    const std::string hostile = "https://x/\"><script>alert(1)</script>&'__RAW_sentence____RAW_buttonUrl__";
+    const std::string escaped = "https://x/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;&#39;__RAW_sentence____RAW_buttonUrl__";
+    const std::string app = shell::offlinePageHtml(OfflineReason::NoInternet, std::chrono::seconds(2), hostile);
+    EXPECT_NE(app.find("href=\"" + escaped + "\""), std::string::npos);
+    EXPECT_EQ(app.find("alert(1)</script>"), std::string::npos);
+    EXPECT_NE(app.find("Este computador está sem internet."), std::string::npos);
+
+    const std::string notAUrl = "<img src=x onerror=alert(1)>__RAW_title__";
+    const std::string other = shell::otherSitePageHtml(OfflineReason::ServerNotResponding, notAUrl, "https://app/\"'<>");
+    EXPECT_NE(other.find("<h1>Não foi possível abrir &lt;img src=x onerror=alert(1)&gt;__RAW_title__</h1>"), std::string::npos);
+    EXPECT_NE(other.find("href=\"https://app/&quot;&#39;&lt;&gt;\""), std::string::npos);
+    EXPECT_EQ(other.find("<img"), std::string::npos);
 }
 
 } // namespace

@@ -1,21 +1,21 @@
-#include "shell/menu_items.h"
+#include "shell/context_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
 
 using shell::MenuAction;
 using shell::MenuChoice;
-using shell::MenuEntry;
 using shell::MenuMode;
 
 constexpr MenuChoice Keep = MenuChoice::Keep;
 constexpr MenuChoice Drop = MenuChoice::Drop;
 constexpr MenuChoice Save = MenuChoice::SaveIntoDownloads;
 
-TEST(MenuItems, TheWindowDropsWhatOpensWindowsAndSavesIntoDownloadsAndFullScreenKeepsOnlyEditing)
+TEST(ContextMenu, TheWindowDropsWhatOpensWindowsAndSavesIntoDownloadsAndFullScreenKeepsOnlyEditing)
 {
     struct Case {
         MenuAction action;
@@ -29,11 +29,11 @@ TEST(MenuItems, TheWindowDropsWhatOpensWindowsAndSavesIntoDownloadsAndFullScreen
         { MenuAction::OpenFrameInNewWindow, Drop, Drop },
         { MenuAction::OpenVideoInNewWindow, Drop, Drop },
         { MenuAction::OpenAudioInNewWindow, Drop, Drop },
-        { MenuAction::DownloadLink, Save, Drop },
-        { MenuAction::DownloadImage, Save, Drop },
-        { MenuAction::DownloadVideo, Save, Drop },
-        { MenuAction::DownloadAudio, Save, Drop },
-        { MenuAction::CopyLink, Keep, Drop },
+        { MenuAction::DownloadLinkToDisk, Save, Drop },
+        { MenuAction::DownloadImageToDisk, Save, Drop },
+        { MenuAction::DownloadVideoToDisk, Save, Drop },
+        { MenuAction::DownloadAudioToDisk, Save, Drop },
+        { MenuAction::CopyLinkToClipboard, Keep, Drop },
         { MenuAction::Reload, Keep, Drop },
         { MenuAction::GoBack, Keep, Drop },
         { MenuAction::Cut, Keep, Keep },
@@ -49,43 +49,43 @@ TEST(MenuItems, TheWindowDropsWhatOpensWindowsAndSavesIntoDownloadsAndFullScreen
         { MenuAction(999), Keep, Drop },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(shell::menuChoice(c.action, MenuMode::Window), c.window) << int(c.action);
+        EXPECT_EQ(shell::menuChoice(c.action, MenuMode::Normal), c.window) << int(c.action);
         EXPECT_EQ(shell::menuChoice(c.action, MenuMode::Till), c.till) << int(c.action);
     }
 }
 
-MenuEntry item(MenuAction action)
+std::optional<MenuAction> item(MenuAction action)
 {
-    return { action, false };
+    return action;
 }
 
-const MenuEntry kSeparator { MenuAction::NoAction, true };
+const std::optional<MenuAction> kSeparator;
 
-TEST(MenuItems, SeparatorsStayOnlyBetweenKeptItems)
+TEST(ContextMenu, SeparatorsStayOnlyBetweenKeptItems)
 {
     struct Case {
         const char* name;
-        std::vector<MenuEntry> menu;
+        std::vector<std::optional<MenuAction>> menu;
         MenuMode mode;
         std::vector<MenuChoice> plan;
     };
     const Case cases[] = {
         // A link's menu: the window keeps the separator between the groups.
         { "link in the window",
-            { item(MenuAction::OpenLink), item(MenuAction::OpenLinkInNewWindow), item(MenuAction::DownloadLink), kSeparator,
-                item(MenuAction::CopyLink) },
-            MenuMode::Window, { Keep, Drop, Save, Keep, Keep } },
+            { item(MenuAction::OpenLink), item(MenuAction::OpenLinkInNewWindow), item(MenuAction::DownloadLinkToDisk), kSeparator,
+                item(MenuAction::CopyLinkToClipboard) },
+            MenuMode::Normal, { Keep, Drop, Save, Keep, Keep } },
         // Full screen drops the whole link group: the separator must not be left first.
         { "link with text in full screen",
-            { item(MenuAction::OpenLink), item(MenuAction::CopyLink), kSeparator, item(MenuAction::Copy), kSeparator,
+            { item(MenuAction::OpenLink), item(MenuAction::CopyLinkToClipboard), kSeparator, item(MenuAction::Copy), kSeparator,
                 item(MenuAction::Reload) },
             MenuMode::Till, { Drop, Drop, Drop, Keep, Drop, Drop } },
         { "two separators around a dropped group",
             { item(MenuAction::Copy), kSeparator, item(MenuAction::OpenImageInNewWindow), kSeparator, item(MenuAction::Paste) },
-            MenuMode::Window, { Keep, Keep, Drop, Drop, Keep } },
-        { "separators at the ends", { kSeparator, item(MenuAction::Reload), kSeparator }, MenuMode::Window, { Drop, Keep, Drop } },
+            MenuMode::Normal, { Keep, Keep, Drop, Drop, Keep } },
+        { "separators at the ends", { kSeparator, item(MenuAction::Reload), kSeparator }, MenuMode::Normal, { Drop, Keep, Drop } },
         { "nothing kept", { item(MenuAction::GoBack), kSeparator, item(MenuAction::Reload) }, MenuMode::Till, { Drop, Drop, Drop } },
-        { "empty", {}, MenuMode::Window, {} },
+        { "empty", {}, MenuMode::Normal, {} },
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::planMenu(c.menu, c.mode), c.plan) << c.name;
