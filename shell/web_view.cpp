@@ -2,14 +2,16 @@
 
 #include "base/url.h"
 #include "config/embedded_assets.h"
-#include "shell/asset_scheme.h"
-#include "shell/context_menu.h"
+#include "shell/core/asset_scheme.h"
+#include "shell/core/context_menu.h"
+#include "shell/core/page_close.h"
 #include "shell/main_thread.h"
 #include "shell/notice_bar.h"
 #include "shell/offline_page.h"
+#include "shell/pointer_input.h"
 #include "shell/printing.h"
-#include "shell/view_scripts.h"
-#include "shell/web_origin.h"
+#include "shell/core/view_scripts.h"
+#include "shell/core/web_origin.h"
 #include "shell/window.h"
 #include "shell/zoom_keys.h"
 
@@ -235,11 +237,15 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
+    if (setup.till.touch)
+        m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
     m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
     // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
     m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
+    if (setup.till.hideCursor)
+        m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
     m_notices = std::make_unique<NoticeBar>(window.contentBox());
 
     // Into the window's content box.
@@ -251,6 +257,8 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     addScript(m_contentManager.get(), std::string(kTransportScript), true);
     for (const bridge::PageScript& script : setup.scripts)
         addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
+    if (setup.till.touch)
+        addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
 
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
@@ -528,8 +536,11 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
-gboolean WebView::onContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit)
+gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
 {
+    // A long press of a finger is a touch till's way to hold a button, not to ask for a menu.
+    if (m_touch && TouchInput::isTouchEvent(event))
+        return TRUE;
     GList* items = webkit_context_menu_get_items(menu);
     std::vector<WebKitContextMenuItem*> all;
     std::vector<std::optional<MenuAction>> actions;
@@ -642,8 +653,8 @@ void WebView::connectSignals(bool isDragDropEnabled)
         g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
     }
     g_signal_connect(view, "context-menu",
-        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer self) noexcept -> gboolean {
-            return static_cast<WebView*>(self)->onContextMenu(menu, hit);
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit, gpointer self) noexcept -> gboolean {
+            return static_cast<WebView*>(self)->onContextMenu(menu, event, hit);
         }), this);
 
     g_signal_connect(m_contentManager.get(), "script-message-received::ipc",

@@ -14,10 +14,10 @@
 #include "bridge/page_scripts.h"
 #include "bridge/scheme.h"
 #include "config/app_config.h"
-#include "shell/gref.h"
-#include "shell/page_close.h"
-#include "shell/script_queue.h"
-#include "shell/till_settings.h"
+#include "shell/core/gref.h"
+#include "shell/core/page_close.h"
+#include "shell/core/script_queue.h"
+#include "shell/core/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
@@ -27,6 +27,8 @@ class OfflinePage;
 class Printing;
 class Window;
 class ZoomKeys;
+class TouchInput;
+class HiddenCursor;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -87,7 +89,7 @@ private:
     void onClose();
     void onCloseEvent(PageClose::Event);
     gboolean onScriptDialog(WebKitScriptDialog*);
-    gboolean onContextMenu(WebKitContextMenu*, WebKitHitTestResult*);
+    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -107,6 +109,8 @@ private:
     std::unique_ptr<Printing> m_printing; // gone before the view
     std::unique_ptr<NoticeBar> m_notices;
     std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
+    std::unique_ptr<TouchInput> m_touch;
+    std::unique_ptr<HiddenCursor> m_hiddenCursor;
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

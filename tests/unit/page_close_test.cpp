@@ -1,4 +1,4 @@
-#include "shell/page_close.h"
+#include "shell/core/page_close.h"
 
 #include <gtest/gtest.h>
 
