@@ -38,9 +38,11 @@ public:
     struct Setup {
         std::string identifier;                     // the program's identifier: names the default data directory
         std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
-        const bridge::IpcHandler& ipc;              // the invoke protocol's two entry points
+        /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
+        /// script message handler, every request to the program's schemes failed, and no print dialog.
+        const bridge::IpcHandler* ipc;
         const config::SecuritySettings& security;   // the extra headers of the program's own files
-        /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
+        /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
         std::function<bool(const std::string& url)> navigationCheck;
         TillSettings till;                          // the installer's settings for a till
     };
@@ -57,6 +59,8 @@ public:
     const bridge::InvokeContext& invokeContext() const { return m_invokeContext; }
     const std::string& label() const { return m_invokeContext.webviewLabel; }
     WebKitWebView* webkitView() const { return m_view.get(); }
+    /// Whether the view's page has the bridge; one without is answered by none of the program's schemes.
+    bool hasBridge() const { return m_ipc != nullptr; }
 
     /// Runs script in the top frame, fire-and-forget; queued until the first commit, dropped once the page closed
     /// the view.
@@ -99,7 +103,7 @@ private:
     Window& m_window;
     const bridge::InvokeContext m_invokeContext;
     const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
-    const bridge::IpcHandler& m_ipc;
+    const bridge::IpcHandler* m_ipc; // none: no bridge
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
     const bool m_isLocked; // a till: full screen, closed only through its own question
