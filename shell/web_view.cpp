@@ -4,15 +4,16 @@
 #include "config/embedded_assets.h"
 #include "shell/core/asset_scheme.h"
 #include "shell/core/context_menu.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/page_close.h"
-#include "shell/main_thread.h"
 #include "shell/notice_bar.h"
 #include "shell/offline_page.h"
 #include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
-#include "shell/window.h"
+#include "shell/view_host.h"
 #include "shell/zoom_keys.h"
 
 #include <cassert>
@@ -23,8 +24,6 @@ namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
 
-// Scheme requests find their view by this.
-constexpr const char* kWebViewKey = "webview_id";
 constexpr int kDragLeavePriority = 200;
 
 void runScript(WebKitWebView* view, const std::string& script)
@@ -193,7 +192,7 @@ WebKitContextMenuItem* savingItem(WebKitContextMenuItem* engineItem, const char*
 
 } // namespace
 
-WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
+WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup setup)
     : m_window(window)
     , m_invokeContext { window.label(), definition.label }
     , m_origin(windowOrigin(definition.url.value))
@@ -228,13 +227,9 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
         webkit_web_view_set_background_color(view, &color);
     }
 
-    // No pre-edit text drawn by the view; scrollbars drawn by the engine. The scrollbar switch is deprecated
-    // (current engines always draw their own) but still decides on older ones.
+    // No pre-edit text drawn by the view.
     if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
         webkit_input_method_context_set_enable_preedit(input, FALSE);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    webkit_web_context_set_use_system_appearance_for_scrollbars(m_context->get(), FALSE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
     if (setup.till.touch)
@@ -260,7 +255,6 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
     window.addEdgeResizeHandlers(GTK_WIDGET(view));
-    g_object_set_data(G_OBJECT(view), kWebViewKey, this);
 
     // Scripts at document start: the transport first, then the bridge scripts in order.
     if (hasBridge()) {
@@ -271,9 +265,15 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
             addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
     }
 
-    // On the context, shared by every view of it: a view without the bridge has its requests failed.
+    // The context's schemes hand this view's requests to it, so that views sharing the context are each answered as
+    // themselves; a view without the bridge has none, and its requests are failed.
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
+    if (hasBridge()) {
+        m_context->setSchemeHandler(view, [this](std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+            handleSchemeRequest(scheme, std::move(request), std::move(respond));
+        });
+    }
 
     // Content.
     const std::string url = contentUrl(definition.url);
@@ -293,15 +293,10 @@ WebView::~WebView()
     if (m_closeLimit)
         g_source_remove(m_closeLimit);
     // The window's edge-resize handlers sit on the view too; the engine may keep the widget a little longer.
-    g_signal_handlers_disconnect_by_data(m_view.get(), &m_window);
+    m_window.removeEdgeResizeHandlers(GTK_WIDGET(m_view.get()));
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
     g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
-    g_object_set_data(G_OBJECT(m_view.get()), kWebViewKey, nullptr);
-}
-
-WebView* WebView::of(WebKitWebView* view)
-{
-    return view ? static_cast<WebView*>(g_object_get_data(G_OBJECT(view), kWebViewKey)) : nullptr;
+    m_context->removeSchemeHandler(m_view.get());
 }
 
 void WebView::evaluateScript(std::string script)

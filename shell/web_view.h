@@ -25,36 +25,35 @@ namespace shell {
 class NoticeBar;
 class OfflinePage;
 class Printing;
-class Window;
+class ViewHost;
 class ZoomKeys;
 class TouchInput;
 class HiddenCursor;
+
+/// What the program gives a view besides its window's definition.
+struct WebViewSetup {
+    std::string identifier;                     // the program's identifier: names the default data directory
+    std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
+    /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
+    /// script message handler, every request to the program's schemes failed, and no print dialog.
+    const bridge::IpcHandler* ipc;
+    const config::SecuritySettings& security;   // the extra headers of the program's own files
+    /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
+    std::function<bool(const std::string& url)> navigationCheck;
+    TillSettings till;                          // the installer's settings for a till
+};
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
 class WebView {
 public:
-    /// What the program gives a view besides its window's definition.
-    struct Setup {
-        std::string identifier;                     // the program's identifier: names the default data directory
-        std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
-        /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
-        /// script message handler, every request to the program's schemes failed, and no print dialog.
-        const bridge::IpcHandler* ipc;
-        const config::SecuritySettings& security;   // the extra headers of the program's own files
-        /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
-        std::function<bool(const std::string& url)> navigationCheck;
-        TillSettings till;                          // the installer's settings for a till
-    };
+    using Setup = WebViewSetup;
 
     /// Builds the view, puts it into the window's content box and starts loading.
-    WebView(Window&, const config::WindowConfig&, Setup);
+    WebView(ViewHost&, const config::WindowConfig&, Setup);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
-
-    /// The view that a WebKit web view belongs to; nullptr for one that is not ours (or no longer).
-    static WebView* of(WebKitWebView*);
 
     const bridge::InvokeContext& invokeContext() const { return m_invokeContext; }
     const std::string& label() const { return m_invokeContext.webviewLabel; }
@@ -71,7 +70,7 @@ public:
     bridge::ScriptSink scriptSink() const;
 
     /// Starts closing the page: it is asked first and left, so that its unload handlers run; the window hears when
-    /// the view may go (Window::onPageClosed), or nothing when the cashier keeps the page.
+    /// the view may go (ViewHost::onPageClosed), or nothing when the cashier keeps the page.
     void close();
     /// Whether the page started requests while it closed.
     bool hasSentCloseRequests() const { return m_close.hasSentRequests(); }
@@ -81,10 +80,9 @@ public:
     /// Saves the address into the download directory by the download rules, and says in the bar where it went.
     void saveIntoDownloads(const std::string& uri);
 
+private:
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
     void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
-
-private:
     void connectSignals(bool isDragDropEnabled);
     void onLoadChanged(WebKitLoadEvent);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
@@ -100,7 +98,7 @@ private:
     gboolean onDragDrop(GdkDragContext*, int x, int y, guint time);
     void onDragLeave();
 
-    Window& m_window;
+    ViewHost& m_window;
     const bridge::InvokeContext m_invokeContext;
     const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
     const bridge::IpcHandler* m_ipc; // none: no bridge

@@ -4,10 +4,10 @@
 #include "shell/core/geometry.h"
 #include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/monitors.h"
 #include "shell/screen_keeper.h"
-#include "shell/theme_watcher.h"
+#include "shell/web_view.h"
 
 #include <algorithm>
 #include <cassert>
@@ -176,10 +176,6 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     if (attributes.visibleOnAllWorkspaces)
         gtk_window_stick(GTK_WINDOW(m_window));
 
-    // Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
-    if (auto theme = queryColorScheme())
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
-
     // Not taking focus when first shown, yet focusable once drawn.
     if (attributes.focusable && !attributes.focus) {
         g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer tag) noexcept -> gboolean {
@@ -248,7 +244,7 @@ Window::~Window()
     }
 }
 
-WebView& Window::createWebView(const config::WindowConfig& definition, WebView::Setup setup)
+WebView& Window::createWebView(const config::WindowConfig& definition, WebViewSetup setup)
 {
     assert(isMainThread());
     m_webViews.push_back(std::make_unique<WebView>(*this, definition, std::move(setup)));
@@ -403,6 +399,12 @@ void Window::addEdgeResizeHandlers(GtkWidget* widget)
     };
     g_signal_connect(widget, "button-press-event", G_CALLBACK(onPress), this);
     g_signal_connect(widget, "touch-event", G_CALLBACK(onPress), this);
+}
+
+void Window::removeEdgeResizeHandlers(GtkWidget* widget)
+{
+    // The window's only handlers on widgets other than its own.
+    g_signal_handlers_disconnect_by_data(widget, this);
 }
 
 } // namespace shell

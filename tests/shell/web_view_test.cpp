@@ -5,7 +5,7 @@
 #include "bridge/ipc_handler.h"
 #include "config/app_config.h"
 #include "shell/main_loop.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/web_view.h"
 
 #include <gtest/gtest.h>
