@@ -42,7 +42,7 @@ BuiltContext buildContextOnThread()
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kContextThreadStack);
     pthread_t thread;
-    auto body = +[](void* data) -> void* {
+    auto body = +[](void* data) noexcept -> void* {
         // The kernel keeps 15 characters of a thread name: "generated quarn context creation" is cut there.
         pthread_setname_np(pthread_self(), "generated quarn");
         auto* out = static_cast<BuiltContext*>(data);

@@ -41,4 +41,10 @@ template <typename T> void destroyOwned(gpointer data) noexcept
     std::unique_ptr<T> owned(static_cast<T*>(data));
 }
 
+/// The same for the data of a signal handler (g_signal_connect_data's GClosureNotify).
+template <typename T> void destroyOwnedWithClosure(gpointer data, GClosure*) noexcept
+{
+    std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+
 } // namespace shell
