@@ -1,6 +1,6 @@
 #include "shell/locked_fullscreen.h"
 
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/monitors.h"
 
 #include <cassert>

@@ -2,7 +2,7 @@
 
 #include "config/default_icon.h"
 #include "shell/core/color_scheme.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/theme_watcher.h"
 
 #include <cassert>
@@ -71,12 +71,16 @@ MainLoop::MainLoop()
     }), this);
     g_application_register(G_APPLICATION(m_application.get()), nullptr, nullptr);
 
-    // A missing bus or portal is normal: the window then keeps GTK's own preference.
-    startThemeWatcher([this](config::Theme theme) { onThemeChanged(theme); });
+    // The desktop's preference, asked once for every window to come (a blocking call of up to 5 s), then followed. A
+    // missing bus or portal is normal: the windows then keep GTK's own preference.
+    if (auto theme = queryColorScheme())
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
+    m_themeWatcher = ThemeWatcher::start([this](config::Theme theme) { onThemeChanged(theme); });
 }
 
 MainLoop::~MainLoop()
 {
+    m_themeWatcher.reset();
     m_windows.clear();
     g_signal_handlers_disconnect_by_data(m_application.get(), this);
 }

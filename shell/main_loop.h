@@ -14,6 +14,8 @@
 
 namespace shell {
 
+class ThemeWatcher;
+
 class MainLoop {
 public:
     /// Initialises GTK on the main thread; an error text when GTK refuses (no display, say).
@@ -59,6 +61,7 @@ private:
     std::map<std::uint32_t, std::unique_ptr<Window>> m_windows;
     std::function<void(MainLoop&)> m_onReady;
     bool m_isWayland = false;
+    std::unique_ptr<ThemeWatcher> m_themeWatcher; // first to go: its changes reach the windows
 };
 
 } // namespace shell

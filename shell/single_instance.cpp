@@ -1,7 +1,7 @@
 #include "shell/single_instance.h"
 
 #include "shell/core/gref.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <glib-unix.h>
 #include <glib.h>

@@ -4,13 +4,14 @@
 #include "config/embedded_assets.h"
 #include "shell/core/asset_scheme.h"
 #include "shell/core/context_menu.h"
-#include "shell/main_thread.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/main_thread.h"
 #include "shell/offline_page.h"
 #include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
-#include "shell/window.h"
+#include "shell/view_host.h"
 #include "shell/zoom_keys.h"
 
 #include <cassert>
@@ -21,8 +22,6 @@ namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
 
-// Scheme requests find their view by this.
-constexpr const char* kWebViewKey = "webview_id";
 constexpr int kDragLeavePriority = 200;
 
 void runScript(WebKitWebView* view, const std::string& script)
@@ -151,7 +150,7 @@ std::optional<MenuAction> menuAction(WebKitContextMenuItem* item)
 
 } // namespace
 
-WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
+WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup setup)
     : m_window(window)
     , m_invokeContext { window.label(), definition.label }
     , m_origin(windowOrigin(definition.url.value))
@@ -186,39 +185,52 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
         webkit_web_view_set_background_color(view, &color);
     }
 
-    // No pre-edit text drawn by the view; scrollbars drawn by the engine. The scrollbar switch is deprecated
-    // (current engines always draw their own) but still decides on older ones.
+    // No pre-edit text drawn by the view.
     if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
         webkit_input_method_context_set_enable_preedit(input, FALSE);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    webkit_web_context_set_use_system_appearance_for_scrollbars(m_context->get(), FALSE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
     if (setup.till.touch)
         m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
-    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
+    if (hasBridge()) {
+        m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
+        // The till's page zoom, for the till's own view: the page lays out in fewer CSS pixels, as a browser's zoom does.
+        m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
+    } else {
+        // A print dialog or a menu on a screen that nobody at it may answer: the request is taken and nothing shows.
+        auto handled = +[](WebKitWebView*, gpointer, gpointer) noexcept -> gboolean { return TRUE; };
+        g_signal_connect(view, "print", G_CALLBACK(handled), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) noexcept -> gboolean {
+            return TRUE;
+        }), this);
+    }
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
-    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
-    m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
     if (setup.till.hideCursor)
         m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
     window.addEdgeResizeHandlers(GTK_WIDGET(view));
-    g_object_set_data(G_OBJECT(view), kWebViewKey, this);
 
     // Scripts at document start: the transport first, then the bridge scripts in order.
-    addScript(m_contentManager.get(), std::string(kTransportScript), true);
-    for (const bridge::PageScript& script : setup.scripts)
-        addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
-    if (setup.till.touch)
-        addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
+    if (hasBridge()) {
+        addScript(m_contentManager.get(), std::string(kTransportScript), true);
+        for (const bridge::PageScript& script : setup.scripts)
+            addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
+        if (setup.till.touch)
+            addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
+    }
 
+    // The context's schemes hand this view's requests to it, so that views sharing the context are each answered as
+    // themselves; a view without the bridge has none, and its requests are failed.
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
+    if (hasBridge()) {
+        m_context->setSchemeHandler(view, [this](std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+            handleSchemeRequest(scheme, std::move(request), std::move(respond));
+        });
+    }
 
     // Content.
     const std::string url = contentUrl(definition.url);
@@ -236,15 +248,10 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 WebView::~WebView()
 {
     // The window's edge-resize handlers sit on the view too; the engine may keep the widget a little longer.
-    g_signal_handlers_disconnect_by_data(m_view.get(), &m_window);
+    m_window.removeEdgeResizeHandlers(GTK_WIDGET(m_view.get()));
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
     g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
-    g_object_set_data(G_OBJECT(m_view.get()), kWebViewKey, nullptr);
-}
-
-WebView* WebView::of(WebKitWebView* view)
-{
-    return view ? static_cast<WebView*>(g_object_get_data(G_OBJECT(view), kWebViewKey)) : nullptr;
+    m_context->removeSchemeHandler(m_view.get());
 }
 
 void WebView::evaluateScript(std::string script)
@@ -286,9 +293,9 @@ bridge::ScriptSink WebView::scriptSink() const
 
 void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)
 {
-    assert(isMainThread());
+    assert(isMainThread() && hasBridge());
     if (scheme == config::kIpcScheme) {
-        m_ipc.handleSchemeRequest(m_invokeContext, request, std::move(respond));
+        m_ipc->handleSchemeRequest(m_invokeContext, request, std::move(respond));
         return;
     }
     // The program's own files; answers name the origin of the page that asked. Only the URI counts: the body is
@@ -313,8 +320,7 @@ gboolean WebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDec
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // A URI that does not parse is allowed: the engine shows its own error for it.
-    if (!uri || !urlScheme(uri) || m_navigationCheck(uri))
+    if (!uri || m_navigationCheck(uri))
         webkit_policy_decision_use(decision);
     else
         webkit_policy_decision_ignore(decision);
@@ -355,7 +361,7 @@ void WebView::onScriptMessage(WebKitJavascriptResult* result)
 {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     GCharPtr text(value ? jsc_value_to_string(value) : nullptr);
-    m_ipc.handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
+    m_ipc->handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
 }
 
 // window.close() from the page removes the view only; the window stays until the user closes it. A till keeps its
@@ -453,15 +459,19 @@ void WebView::onDragLeave()
 void WebView::connectSignals(bool isDragDropEnabled)
 {
     WebKitWebView* view = m_view.get();
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) noexcept {
-        static_cast<WebView*>(self)->onClose();
-    }), this);
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON1_MOTION_MASK);
-    auto onButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) noexcept -> gboolean {
-        return static_cast<WebView*>(self)->onButton(event);
-    };
-    g_signal_connect(view, "button-press-event", G_CALLBACK(onButton), this);
-    g_signal_connect(view, "button-release-event", G_CALLBACK(onButton), this);
+    // A view without the bridge runs no script of ours (the extra buttons' events are made by one), and its page
+    // cannot close it: the window would stay empty.
+    if (hasBridge()) {
+        g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) noexcept {
+            static_cast<WebView*>(self)->onClose();
+        }), this);
+        auto onButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) noexcept -> gboolean {
+            return static_cast<WebView*>(self)->onButton(event);
+        };
+        g_signal_connect(view, "button-press-event", G_CALLBACK(onButton), this);
+        g_signal_connect(view, "button-release-event", G_CALLBACK(onButton), this);
+    }
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<WebView*>(self)->onLoadChanged(event);
     }), this);
@@ -491,6 +501,8 @@ void WebView::connectSignals(bool isDragDropEnabled)
             }), this);
     }
 
+    if (!hasBridge())
+        return;
     g_signal_connect(m_contentManager.get(), "script-message-received::ipc",
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
             static_cast<WebView*>(self)->onScriptMessage(result);

@@ -23,38 +23,41 @@ namespace shell {
 
 class OfflinePage;
 class Printing;
-class Window;
+class ViewHost;
 class ZoomKeys;
 class TouchInput;
 class HiddenCursor;
+
+/// What the program gives a view besides its window's definition.
+struct WebViewSetup {
+    std::string identifier;                     // the program's identifier: names the default data directory
+    std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
+    /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
+    /// script message handler, every request to the program's schemes failed, and no print dialog.
+    const bridge::IpcHandler* ipc;
+    const config::SecuritySettings& security;   // the extra headers of the program's own files
+    /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
+    std::function<bool(const std::string& url)> navigationCheck;
+    TillSettings till;                          // the installer's settings for a till
+};
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
 class WebView {
 public:
-    /// What the program gives a view besides its window's definition.
-    struct Setup {
-        std::string identifier;                     // the program's identifier: names the default data directory
-        std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
-        const bridge::IpcHandler& ipc;              // the invoke protocol's two entry points
-        const config::SecuritySettings& security;   // the extra headers of the program's own files
-        /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
-        std::function<bool(const std::string& url)> navigationCheck;
-        TillSettings till;                          // the installer's settings for a till
-    };
+    using Setup = WebViewSetup;
 
     /// Builds the view, puts it into the window's content box and starts loading.
-    WebView(Window&, const config::WindowConfig&, Setup);
+    WebView(ViewHost&, const config::WindowConfig&, Setup);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
 
-    /// The view that a WebKit web view belongs to; nullptr for one that is not ours (or no longer).
-    static WebView* of(WebKitWebView*);
-
     const bridge::InvokeContext& invokeContext() const { return m_invokeContext; }
     const std::string& label() const { return m_invokeContext.webviewLabel; }
     WebKitWebView* webkitView() const { return m_view.get(); }
+    /// Whether the view's page has the bridge; one without is answered by none of the program's schemes.
+    bool hasBridge() const { return m_ipc != nullptr; }
 
     /// Runs script in the top frame, fire-and-forget; queued until the first commit, dropped once the page closed
     /// the view.
@@ -64,10 +67,9 @@ public:
     /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
+private:
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
     void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
-
-private:
     void connectSignals(bool isDragDropEnabled);
     void onLoadChanged(WebKitLoadEvent);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
@@ -81,10 +83,10 @@ private:
     gboolean onDragDrop(GdkDragContext*, int x, int y, guint time);
     void onDragLeave();
 
-    Window& m_window;
+    ViewHost& m_window;
     const bridge::InvokeContext m_invokeContext;
     const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
-    const bridge::IpcHandler& m_ipc;
+    const bridge::IpcHandler* m_ipc; // none: no bridge
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
     const bool m_isLocked; // a till: full screen, closed only through its own question

@@ -5,7 +5,7 @@
 #include "bridge/ipc_handler.h"
 #include "config/app_config.h"
 #include "shell/main_loop.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/web_view.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ protected:
 
     shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
     {
-        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = *m_ipc, .security = m_security,
+        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = m_ipc.get(), .security = m_security,
             .navigationCheck = {}, .till = {} };
     }
 
