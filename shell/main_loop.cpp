@@ -3,6 +3,7 @@
 #include "config/default_icon.h"
 #include "shell/core/color_scheme.h"
 #include "shell/core/main_thread.h"
+#include "shell/core/page_close.h"
 #include "shell/theme_watcher.h"
 
 #include <cassert>
@@ -135,6 +136,12 @@ void MainLoop::onThemeChanged(config::Theme theme)
     }
 }
 
+void MainLoop::quit()
+{
+    g_application_release(G_APPLICATION(m_application.get()));
+    g_application_quit(G_APPLICATION(m_application.get()));
+}
+
 void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
 {
     const EventScope target { EventScope::Kind::WindowTarget, window.label() };
@@ -173,11 +180,12 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
         const bool holdBack = hasWindowListener && hasWindowListener(window.label(), "quarn://close-requested");
         emit({ "quarn://close-requested", nullptr, target });
         if (!holdBack)
-            window.destroyNative();
+            window.askPagesToClose();
         break;
     }
     case WindowEvent::Kind::Destroyed: {
         emit({ "quarn://destroyed", nullptr, target });
+        const bool hasSentRequests = window.hasSentCloseRequests();
         auto entry = m_windows.find(window.id());
         if (entry != m_windows.end()) {
             // Dropped after the signal returns: the window object is still on the stack of its own handler.
@@ -185,8 +193,15 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
             m_windows.erase(entry);
         }
         if (m_windows.empty() && !(preventExit && preventExit())) {
-            g_application_release(G_APPLICATION(m_application.get()));
-            g_application_quit(G_APPLICATION(m_application.get()));
+            // The requests that the closing pages sent are in the engine's network process, which ends with the
+            // program: they get a moment to leave.
+            if (hasSentRequests)
+                g_timeout_add(kCloseRequestGraceMs, +[](gpointer self) noexcept -> gboolean {
+                    static_cast<MainLoop*>(self)->quit();
+                    return G_SOURCE_REMOVE;
+                }, this);
+            else
+                quit();
         }
         break;
     }

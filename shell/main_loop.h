@@ -55,6 +55,7 @@ public:
 
 private:
     void onWindowEvent(Window&, const WindowEvent&);
+    void quit();
     void onThemeChanged(config::Theme);
 
     GRef<GtkApplication> m_application;

@@ -20,6 +20,10 @@ public:
     virtual void addEdgeResizeHandlers(GtkWidget*) = 0;
     virtual void removeEdgeResizeHandlers(GtkWidget*) = 0;
     virtual void raise(const WindowEvent&) = 0;
+    /// From a view whose page agreed to close: the window may disappear while the page unloads.
+    virtual void onPageLeaving(WebView&) = 0;
+    /// From a view whose page is closed (see WebView::close); the window goes once all of them are.
+    virtual void onPageClosed(WebView&) = 0;
     /// Drops a web view whose widget is gone (the page closed it); from inside the view's own signal handler too.
     virtual void dropWebView(WebView&) = 0;
 

@@ -15,12 +15,14 @@
 #include "bridge/scheme.h"
 #include "config/app_config.h"
 #include "shell/core/gref.h"
+#include "shell/core/page_close.h"
 #include "shell/core/script_queue.h"
 #include "shell/core/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
 
+class NoticeBar;
 class OfflinePage;
 class Printing;
 class ViewHost;
@@ -67,6 +69,17 @@ public:
     /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
+    /// Starts closing the page: it is asked first and left, so that its unload handlers run; the window hears when
+    /// the view may go (ViewHost::onPageClosed), or nothing when the cashier keeps the page.
+    void close();
+    /// Whether the page started requests while it closed.
+    bool hasSentCloseRequests() const { return m_close.hasSentRequests(); }
+    bool isClosed() const { return m_close.state() == PageClose::State::Closed; }
+    bool hasAgreedToClose() const { return m_close.state() == PageClose::State::Leaving || isClosed(); }
+
+    /// Saves the address into the download directory by the download rules, and says in the bar where it went.
+    void saveIntoDownloads(const std::string& uri);
+
 private:
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
     void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
@@ -76,7 +89,9 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
-    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*);
+    void onCloseEvent(PageClose::Event);
+    gboolean onScriptDialog(WebKitScriptDialog*);
+    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -94,6 +109,7 @@ private:
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
+    std::unique_ptr<NoticeBar> m_notices;
     std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
     std::unique_ptr<TouchInput> m_touch;
     std::unique_ptr<HiddenCursor> m_hiddenCursor;
@@ -104,6 +120,9 @@ private:
     std::vector<std::string> m_deferredScripts;
     bool m_didCommit = false;
     bool m_isClosed = false;
+    PageClose m_close;
+    guint m_closeLimit = 0;
+    unsigned m_closeQuestion = 0; // numbers the questions asked of a page while its confirmation may be up
     gint64 m_lastWebProcessCrash = 0;
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;

@@ -267,6 +267,33 @@ void Window::dropWebView(WebView& view)
     m_webViews.erase(found);
 }
 
+void Window::askPagesToClose()
+{
+    // A page that closed itself earlier (window.close()) left no view: nothing to ask.
+    if (m_webViews.empty()) {
+        destroyNative();
+        return;
+    }
+    for (const auto& view : m_webViews)
+        view->close();
+}
+
+void Window::onPageLeaving(WebView&)
+{
+    const bool haveAllAgreed = std::all_of(m_webViews.begin(), m_webViews.end(), [](const auto& view) { return view->hasAgreedToClose(); });
+    if (m_window && haveAllAgreed)
+        gtk_widget_hide(m_window);
+}
+
+void Window::onPageClosed(WebView& closed)
+{
+    m_hasSentCloseRequests = m_hasSentCloseRequests || closed.hasSentCloseRequests();
+    const bool isLast = std::all_of(m_webViews.begin(), m_webViews.end(),
+        [&](const auto& view) { return view.get() == &closed || view->isClosed(); });
+    if (isLast)
+        destroyNative();
+}
+
 void Window::destroyNative()
 {
     if (m_window)

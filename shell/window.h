@@ -65,6 +65,12 @@ public:
     void addEdgeResizeHandlers(GtkWidget*) override;
     void removeEdgeResizeHandlers(GtkWidget*) override;
     void raise(const WindowEvent&) override;
+    void onPageLeaving(WebView&) override;
+    void onPageClosed(WebView&) override;
+    /// After the close request: the window goes once its pages let it (see WebView::close). Main thread.
+    void askPagesToClose();
+    /// Whether the pages started requests while they closed.
+    bool hasSentCloseRequests() const { return m_hasSentCloseRequests; }
     /// Drops the native window: destroys it and the widgets of its web views.
     void destroyNative();
 
@@ -79,6 +85,7 @@ private:
     EventSink m_sink;
     int m_scale = 1;
     bool m_isVisible;
+    bool m_hasSentCloseRequests = false;
     bool m_isFullscreen; // defined full screen: never resized from its edges
     std::unique_ptr<LockedFullscreen> m_fullscreen;
     std::unique_ptr<CloseQuestion> m_closeQuestion;
