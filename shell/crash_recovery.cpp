@@ -1,7 +1,7 @@
 #include "shell/crash_recovery.h"
 
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/offline.h"
 #include "shell/own_page.h"
 
@@ -33,9 +33,10 @@ void loadAgainWithGet(WebKitWebView* view, const std::string& address)
     webkit_web_view_load_uri(view, address.c_str());
 }
 
-CrashRecovery::CrashRecovery(WebKitWebView* view, OwnPages& ownPages)
+CrashRecovery::CrashRecovery(WebKitWebView* view, OwnPages& ownPages, std::function<bool()> isClosing)
     : m_view(view)
     , m_ownPages(ownPages)
+    , m_isClosing(std::move(isClosing))
 {
     assert(isMainThread());
     g_signal_connect(view, "web-process-terminated",
@@ -73,6 +74,8 @@ void CrashRecovery::onTerminated(WebKitWebProcessTerminationReason reason)
     }
     m_expectedEnd.reset();
     cancelAttempt();
+    if (m_isClosing())
+        return;
     const char* uri = webkit_web_view_get_uri(m_view);
     // A copy: loading replaces the view's address.
     m_address = uri ? uri : "";

@@ -2,6 +2,7 @@
 // A web process that ends without the program asking is always replaced: the page comes back in a new one, on a
 // schedule while it keeps ending, with the program's own page between attempts.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,8 @@ class OwnPages;
 /// Watches one view for the life of this object. Main thread.
 class CrashRecovery {
 public:
-    CrashRecovery(WebKitWebView*, OwnPages&);
+    /// Nothing is brought back while isClosing says that the page is on its way out.
+    CrashRecovery(WebKitWebView*, OwnPages&, std::function<bool()> isClosing);
     ~CrashRecovery();
     CrashRecovery(const CrashRecovery&) = delete;
     CrashRecovery& operator=(const CrashRecovery&) = delete;
@@ -35,6 +37,7 @@ private:
 
     WebKitWebView* m_view; // outlives this object
     OwnPages& m_ownPages;
+    std::function<bool()> m_isClosing;
     CrashSchedule m_schedule;
     std::optional<WebProcessEnd> m_expectedEnd;
     std::string m_address; // the page to bring back

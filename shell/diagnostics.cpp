@@ -6,8 +6,8 @@
 #include "shell/core/gref.h"
 #include "shell/graphics_watch.h"
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
-#include "shell/message_bar.h"
+#include "shell/core/main_thread.h"
+#include "shell/notice_bar.h"
 
 #include <epoxy/gl.h>
 
@@ -117,7 +117,7 @@ void logStart(std::string_view graphicsMode)
     logEvent(LogLevel::Info, "start", versionsLine() + "; " + sessionLine() + "; graphics " + std::string(graphicsMode));
 }
 
-DiagnosticsKey::DiagnosticsKey(GtkWindow* window, WebKitWebView* view, MessageBar& bar, std::uint32_t webMemoryLimitMiB)
+DiagnosticsKey::DiagnosticsKey(GtkWindow* window, WebKitWebView* view, NoticeBar& bar, std::uint32_t webMemoryLimitMiB)
     : m_window(window)
     , m_view(view)
     , m_bar(bar)
@@ -170,11 +170,11 @@ void DiagnosticsKey::writeReport()
     const SavedFile saved = saveIntoDownloads(diagnosticReportName(localTime("%Y-%m-%d"), localTime("%H%M%S")), diagnosticReportText(facts));
     if (!saved.path) {
         logEvent(LogLevel::Warning, "diagnostic-report", "not written: " + saved.error);
-        m_bar.show("O relatório de diagnóstico não foi salvo: " + saved.error, GTK_MESSAGE_WARNING, true);
+        m_bar.show(GTK_MESSAGE_WARNING, "O relatório de diagnóstico não foi salvo: " + saved.error);
         return;
     }
     logEvent(LogLevel::Info, "diagnostic-report", "written to " + *saved.path);
-    m_bar.show("Relatório de diagnóstico salvo em " + *saved.path, GTK_MESSAGE_INFO, true);
+    m_bar.show(GTK_MESSAGE_INFO, "Relatório de diagnóstico salvo em " + *saved.path);
 }
 
 } // namespace shell

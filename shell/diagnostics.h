@@ -21,14 +21,14 @@ std::string sessionLine();
 /// Logs the start of the program with its versions, the session and the graphics mode. After GTK is ready.
 void logStart(std::string_view graphicsMode);
 
-class MessageBar;
+class NoticeBar;
 
 /// Ctrl+Shift+D in the window writes the diagnostic report (shell/diagnostic_report.h) into the download directory,
 /// by the downloads' rules, and says in the bar where it went; the shortcut never reaches the page. Lives no longer
 /// than the view and the bar. Main thread.
 class DiagnosticsKey {
 public:
-    DiagnosticsKey(GtkWindow*, WebKitWebView*, MessageBar&, std::uint32_t webMemoryLimitMiB);
+    DiagnosticsKey(GtkWindow*, WebKitWebView*, NoticeBar&, std::uint32_t webMemoryLimitMiB);
     ~DiagnosticsKey();
     DiagnosticsKey(const DiagnosticsKey&) = delete;
     DiagnosticsKey& operator=(const DiagnosticsKey&) = delete;
@@ -41,7 +41,7 @@ private:
 
     GtkWindow* m_window;
     WebKitWebView* m_view;
-    MessageBar& m_bar;
+    NoticeBar& m_bar;
     const std::uint32_t m_webMemoryLimitMiB;
     TakenKeys m_takenKeys;
 };

@@ -3,7 +3,7 @@
 #include "base/path.h"
 #include "shell/core/data_directory.h"
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <cassert>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "shell/offline_page.h"
 
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
-#include "shell/message_bar.h"
+#include "shell/core/main_thread.h"
+#include "shell/notice_bar.h"
 #include "shell/own_page.h"
 
 #include <libsoup/soup.h>
@@ -94,11 +94,12 @@ struct RouteLookup {
 
 } // namespace
 
-OfflinePage::OfflinePage(WebKitWebView* view, std::string appUrl, OwnPages& ownPages, MessageBar* bar)
+OfflinePage::OfflinePage(WebKitWebView* view, std::string appUrl, OwnPages& ownPages, NoticeBar* bar, std::function<bool()> isClosing)
     : m_view(view)
     , m_appUrl(std::move(appUrl))
     , m_ownPages(ownPages)
     , m_bar(bar)
+    , m_isClosing(std::move(isClosing))
     , m_cancellable(GRef<GCancellable>::adopt(g_cancellable_new()))
 {
     assert(isMainThread());
@@ -154,7 +155,7 @@ gboolean OfflinePage::onLoadFailed(const char* uri, GError* error)
 {
     stopWatchingAnswer();
     const bool wasCut = std::exchange(m_isCut, false);
-    if (!uri)
+    if (!uri || m_isClosing())
         return FALSE;
     if (wasCut && g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
         show(OfflineReason::ServerSlow, uri);
@@ -204,7 +205,7 @@ gboolean OfflinePage::onLoadFailed(const char* uri, GError* error)
 gboolean OfflinePage::onLoadFailedWithTlsErrors(const char* uri)
 {
     stopWatchingAnswer();
-    if (!uri)
+    if (!uri || m_isClosing())
         return FALSE;
     show(OfflineReason::BadCertificate, uri);
     return TRUE;
@@ -212,9 +213,11 @@ gboolean OfflinePage::onLoadFailedWithTlsErrors(const char* uri)
 
 void OfflinePage::onLoadChanged(WebKitLoadEvent event)
 {
-    // The program's own pages are no answer of the server's.
-    if (m_ownPages.isLoading() || (event != WEBKIT_LOAD_STARTED && m_ownPages.isShown()))
+    // The program's own pages are no answer of the server's; a page on its way out waits for nothing.
+    if (m_ownPages.isLoading() || (event != WEBKIT_LOAD_STARTED && m_ownPages.isShown()) || m_isClosing()) {
+        stopWatchingAnswer();
         return;
+    }
     const char* current = webkit_web_view_get_uri(m_view);
     std::string uri = current ? current : "";
     bool isPost = false;
@@ -352,8 +355,8 @@ void OfflinePage::stopWatchingAnswer()
 {
     if (m_answerSource)
         g_source_remove(std::exchange(m_answerSource, 0));
-    if (m_bar && m_bar->isShown() && m_bar->text() == kWaitingText)
-        m_bar->hide();
+    if (m_bar)
+        m_bar->hide(kWaitingText);
 }
 
 void OfflinePage::onNoAnswer()
@@ -361,7 +364,7 @@ void OfflinePage::onNoAnswer()
     if (m_isPost) {
         logEvent(LogLevel::Info, "waiting", "a form sent to " + logUrl(m_loadUri) + " has had no answer for 15 s");
         if (m_bar)
-            m_bar->show(kWaitingText, GTK_MESSAGE_INFO, false);
+            m_bar->showUntilHidden(GTK_MESSAGE_INFO, kWaitingText);
         return;
     }
     // The engine would wait for minutes on a server that took the connection, with a white window.

@@ -4,6 +4,7 @@
 // nowhere count too: a proxy that cannot reach the server, a server that takes the connection and never answers,
 // a gateway's error page.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,7 @@
 
 namespace shell {
 
-class MessageBar;
+class NoticeBar;
 class OwnPages;
 
 /// Watches one web view for the life of this object. Main thread only.
@@ -22,7 +23,7 @@ class OfflinePage {
 public:
     /// `appUrl` is the hosted app's URL: only its origin's failures are tried again. The bar (may be null) says when
     /// a form sent to the app waits long for its answer.
-    OfflinePage(WebKitWebView*, std::string appUrl, OwnPages&, MessageBar*);
+    OfflinePage(WebKitWebView*, std::string appUrl, OwnPages&, NoticeBar*, std::function<bool()> isClosing);
     ~OfflinePage();
     OfflinePage(const OfflinePage&) = delete;
     OfflinePage& operator=(const OfflinePage&) = delete;
@@ -51,7 +52,8 @@ private:
     WebKitWebView* m_view; // outlives this object
     const std::string m_appUrl;
     OwnPages& m_ownPages;
-    MessageBar* m_bar;
+    NoticeBar* m_bar;
+    std::function<bool()> m_isClosing; // a page on its way out gets no page of ours
     GNetworkMonitor* m_monitor = nullptr; // the process's own; watched from the first failure on
     NetworkStatus m_network;
     unsigned m_failedAttempts = 0;

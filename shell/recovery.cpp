@@ -1,7 +1,7 @@
 #include "shell/recovery.h"
 
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <cassert>
 
@@ -29,10 +29,11 @@ ReloadKey reloadKeyOf(const GdkEventKey* event)
 Recovery::Recovery(WebKitWebView* view, const Options& options)
     : m_view(view)
     , m_window(options.window)
+    , m_isClosing(options.isClosing ? options.isClosing : [] { return false; })
     , m_ownPages(view)
-    , m_crashRecovery(view, m_ownPages)
+    , m_crashRecovery(view, m_ownPages, m_isClosing)
     , m_hangWatch(view, [this] { onHung(); })
-    , m_offlinePage(view, options.appUrl, m_ownPages, options.bar)
+    , m_offlinePage(view, options.appUrl, m_ownPages, options.bar, m_isClosing)
 {
     assert(isMainThread());
     if (!m_window)
@@ -79,7 +80,7 @@ gboolean Recovery::onKey(GdkEventKey* event)
     if (event->type == GDK_KEY_RELEASE)
         return m_takenKeys.takesRelease(event);
     // Only while the view is in the window: the page may have closed it.
-    if (!gtk_widget_get_mapped(GTK_WIDGET(m_view)))
+    if (!gtk_widget_get_mapped(GTK_WIDGET(m_view)) || m_isClosing())
         return FALSE;
     switch (reloadKeyOf(event)) {
     case ReloadKey::None:
@@ -100,6 +101,9 @@ gboolean Recovery::onKey(GdkEventKey* event)
 
 void Recovery::onHung()
 {
+    // A page being closed has a limit of its own.
+    if (m_isClosing())
+        return;
     const char* uri = webkit_web_view_get_uri(m_view);
     logEvent(LogLevel::Warning, "hang", "the web process of " + logUrl(uri ? uri : "") + " gave no sign of life for 15 s; ending it");
     m_crashRecovery.expectEnd(WebProcessEnd::Hung);

@@ -3,6 +3,7 @@
 // or hangs is replaced, a load that goes nowhere gets the program's own page and attempts again, and Ctrl+Shift+R
 // reloads the page from the keyboard.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,6 @@
 
 #include "shell/crash_recovery.h"
 #include "shell/hang_watch.h"
-#include "shell/message_bar.h"
 #include "shell/offline_page.h"
 #include "shell/own_page.h"
 #include "shell/taken_keys.h"
@@ -25,7 +25,9 @@ public:
     struct Options {
         std::string appUrl;          // the hosted app: only its pages are tried again by the program
         GtkWindow* window = nullptr; // takes the reload keys when given
-        MessageBar* bar = nullptr;   // says that a form waits for the server, when given; outlives this object
+        NoticeBar* bar = nullptr;    // says that a form waits for the server, when given; outlives this object
+        /// Whether the page is on its way out (its window closing): nothing is brought back then.
+        std::function<bool()> isClosing;
     };
 
     Recovery(WebKitWebView*, const Options&);
@@ -46,6 +48,7 @@ private:
 
     WebKitWebView* m_view; // outlives this object
     GtkWindow* m_window;
+    std::function<bool()> m_isClosing;
     OwnPages m_ownPages; // first: the others ask it about the loads they see
     CrashRecovery m_crashRecovery;
     HangWatch m_hangWatch;
