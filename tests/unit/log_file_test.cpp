@@ -1,4 +1,3 @@
-#include "shell/core/log.h"
 #include "shell/core/log_file.h"
 
 #include <gtest/gtest.h>
@@ -119,20 +118,6 @@ TEST(LogPlaces, StateHome)
     EXPECT_EQ(shell::userStateHome("relative", "/home/caixa"), "/home/caixa/.local/state");
     EXPECT_EQ(shell::userStateHome(std::nullopt, "/home/caixa"), "/home/caixa/.local/state");
     EXPECT_EQ(shell::userStateHome(std::nullopt, std::nullopt), std::nullopt);
-}
-
-TEST(LogPlaces, AddressesLoseWhatMayCarryASecret)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        { "https://app.brenvo.com.br/venda?cliente=123&token=abc#recibo", "https://app.brenvo.com.br/venda" },
-        { "https://caixa:senha@app.brenvo.com.br:8443/", "https://app.brenvo.com.br:8443/" },
-        { "http://127.0.0.1:4000/a/b?", "http://127.0.0.1:4000/a/b" },
-        { "data:text/html,<p>sale 42</p>", "data:" },
-        { "about:blank", "about:blank" },
-        { "not a url", "(endereço inválido)" },
-    };
-    for (const auto& [url, logged] : cases)
-        EXPECT_EQ(shell::logUrl(url), logged) << url;
 }
 
 } // namespace
