@@ -1,7 +1,7 @@
 #include "shell/roll_printing.h"
 
 #include "shell/cups_reader.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/print_worker.h"
 #include "shell/roll_receipt.h"
 
@@ -202,7 +202,7 @@ void RollPrinting::onCut(unsigned id, const std::variant<RollReceipt, std::strin
     receipt->pageSetup = pageSetupFor(Paper { page.widthPt, page.heightPt }, GTK_UNIT_POINTS);
 
     const char* name = gtk_print_settings_get_printer(receipt->settings.get());
-    auto* search = new PrinterSearch { m_self, id, name ? name : "" };
+    auto search = std::make_unique<PrinterSearch>(PrinterSearch { m_self, id, name ? name : "" });
     receipt->searchTimeout = g_timeout_add_seconds(kPrinterSearchSeconds, +[](gpointer data) noexcept -> gboolean {
         auto* receipt = static_cast<Receipt*>(data);
         receipt->searchTimeout = 0;
@@ -221,7 +221,7 @@ void RollPrinting::onCut(unsigned id, const std::variant<RollReceipt, std::strin
             }
             return TRUE;
         },
-        search,
+        search.release(),
         +[](gpointer data) noexcept {
             std::unique_ptr<PrinterSearch> search(static_cast<PrinterSearch*>(data));
             if (search->isFound)
@@ -247,7 +247,7 @@ void RollPrinting::send(Receipt* receipt, GtkPrinter* printer)
         finish(receipt, error->message);
         return;
     }
-    auto* owner = new std::weak_ptr<RollPrinting*>(m_self);
+    auto owner = std::make_unique<std::weak_ptr<RollPrinting*>>(m_self);
     gtk_print_job_send(receipt->job.get(),
         +[](GtkPrintJob* job, gpointer data, const GError* error) noexcept {
             auto* owner = static_cast<std::weak_ptr<RollPrinting*>*>(data);
@@ -261,7 +261,7 @@ void RollPrinting::send(Receipt* receipt, GtkPrinter* printer)
                 return;
             }
         },
-        owner, +[](gpointer data) noexcept { delete static_cast<std::weak_ptr<RollPrinting*>*>(data); });
+        owner.release(), destroyOwned<std::weak_ptr<RollPrinting*>>);
 }
 
 void RollPrinting::finish(Receipt* receipt, std::optional<std::string> error, bool isPrinterMissing)

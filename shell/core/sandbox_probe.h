@@ -39,4 +39,12 @@ private:
     std::optional<std::optional<std::string>> m_result;
 };
 
+/// Starts deciding, for the program's one probe, whether web processes can run in the engine's sandbox, with the
+/// user's base directories. Call once, early in start-up, before any web context exists. Main thread.
+void startSandboxProbe();
+
+/// Whether they can (the probe is started first if it was not); waits for the probe the first time, and says once
+/// on standard error why not. Main thread.
+bool isSandboxAvailable();
+
 } // namespace shell
