@@ -64,8 +64,8 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
         .scripts = bridge::pageScripts(state.config, definition, state.ipcScript, windowLabel, definition.label, state.plugins),
         .ipc = state.ipc.get(),
         .security = state.config.security,
-        // No plugin refuses a navigation (nor one whose URI does not parse: the engine shows its own error for it).
-        .navigationCheck = [](const std::string&) { return true; },
+        // No plugin refuses a navigation: the engine decides, with no handler of ours in the way.
+        .navigationCheck = {},
         .till = state.till,
     };
 #if BRENVO_BENCH_NO_BRIDGE_SCRIPTS
