@@ -20,18 +20,15 @@ SAFE_LINE = re.compile(r"^brenvo-desktop: safe graphics \(WEBKIT_DISABLE_DMABUF_
 PAGE = "report({ loaded: location.pathname, at: performance.timeOrigin });"
 
 
+# The hooks binary on a server of its own: these tests wait long and need not hold the build's app port meanwhile.
 @pytest.fixture
-def server():
-    app_server = harness.AppServer(harness.free_local_url())
-    yield app_server
-    app_server.stop()
+def server(own_server):
+    return own_server
 
 
 @pytest.fixture
 def launch(launch, server):
-    def start(env=None, **kwargs):
-        return launch(binary=harness.HOOKS_BINARY, env={"BRENVO_TEST_APP_URL": server.url, **(env or {})}, **kwargs)
-    return start
+    return harness.hooks_launcher(launch, server)
 
 
 def state_file(home):
