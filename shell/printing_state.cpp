@@ -65,7 +65,7 @@ bool isPrinterNotFound(const GError& error)
 }
 
 // How long a print request waits for the top page's announcement of it.
-constexpr guint kAnnouncementWaitMs = 250;
+constexpr guint kAnnouncementWaitMs = 500;
 
 constexpr guint kReadingIntervalMs = 1000;
 
