@@ -9,6 +9,7 @@
 #include "shell/uri_scheme.h"
 
 #include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
 
 #include <cassert>
 #include <cstdio>
@@ -40,6 +41,12 @@ std::optional<SandboxProbe>& sandboxProbe()
     return probe;
 }
 
+bool isSocket(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 // The web process runs in the engine's sandbox wherever the sandbox can start, and it sees no more of the machine
 // than the engine itself binds into it (nothing of HOME is added). Where it cannot start, the program still runs,
 // and says so once.
@@ -48,7 +55,10 @@ bool isSandboxAvailable()
     if (!sandboxProbe())
         startSandboxProbe();
     static const bool isAvailable = [] {
-        const std::optional<std::string>& reason = sandboxProbe()->result();
+        std::optional<std::string> reason = sandboxProbe()->result();
+        // The web process opens the display the program shows its window on.
+        if (const char* display = g_getenv("DISPLAY"); !reason && display && GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+            reason = unreachableDisplay(display, isSocket);
         if (reason)
             std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
         // The engine binds the user's cache directory in only when it exists at the web process's start; the media

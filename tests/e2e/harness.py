@@ -39,12 +39,14 @@ window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.strin
 
 
 class Xvfb:
-    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd)."""
+    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd). With abstract_only, the
+    server listens on its abstract socket alone, as one seen from a container that does not share /tmp/.X11-unix."""
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, abstract_only=False):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"]
+            + (["-nolisten", "unix"] if abstract_only else []),
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
