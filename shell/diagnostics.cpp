@@ -1,7 +1,7 @@
 #include "shell/diagnostics.h"
 
 #include "config/app_config.h"
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
 
 #include <gtk/gtk.h>

@@ -1,8 +1,8 @@
 #include "shell/downloads.h"
 
-#include "shell/download_name.h"
-#include "shell/gref.h"
-#include "shell/web_origin.h"
+#include "shell/core/download_name.h"
+#include "shell/core/gref.h"
+#include "shell/core/web_origin.h"
 
 #include <set>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <gtk/gtk.h>
 
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 #include "shell/main_loop.h"
 
 #include "config/default_icon.h"
-#include "shell/color_scheme.h"
+#include "shell/core/color_scheme.h"
 #include "shell/main_thread.h"
 #include "shell/theme_watcher.h"
 

@@ -9,7 +9,7 @@
 
 #include "bridge/events.h"
 #include "config/app_config.h"
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 #include "shell/window.h"
 
 namespace shell {

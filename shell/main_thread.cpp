@@ -1,6 +1,6 @@
 #include "shell/main_thread.h"
 
-#include "shell/handoff.h"
+#include "shell/core/handoff.h"
 
 #include <thread>
 

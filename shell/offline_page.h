@@ -6,7 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/offline.h"
+#include "shell/core/offline.h"
 
 namespace shell {
 

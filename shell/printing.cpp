@@ -1,9 +1,9 @@
 #include "shell/printing.h"
 
-#include "shell/gref.h"
-#include "shell/log.h"
+#include "shell/core/gref.h"
+#include "shell/core/log.h"
 #include "shell/main_thread.h"
-#include "shell/print_settings.h"
+#include "shell/core/print_settings.h"
 
 #include <cassert>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "shell/single_instance.h"
 
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 #include "shell/main_thread.h"
 
 #include <glib-unix.h>

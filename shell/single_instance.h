@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/instance_paths.h"
+#include "shell/core/instance_paths.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include "shell/theme_watcher.h"
 
-#include "shell/color_scheme.h"
+#include "shell/core/color_scheme.h"
 #include "shell/main_thread.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "shell/thread_pool_runtime.h"
 
-#include "shell/gref.h"
-#include "shell/handoff.h"
+#include "shell/core/gref.h"
+#include "shell/core/handoff.h"
 
 #include "base/fatal.h"
 

@@ -1,8 +1,8 @@
 #include "shell/uri_scheme.h"
 
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 #include "shell/main_thread.h"
-#include "shell/scheme_conversion.h"
+#include "shell/core/scheme_conversion.h"
 #include "shell/web_view.h"
 
 #include <libsoup/soup.h>

@@ -2,10 +2,10 @@
 
 #include "base/path.h"
 #include "config/app_config.h"
-#include "shell/data_directory.h"
+#include "shell/core/data_directory.h"
 #include "shell/downloads.h"
 #include "shell/main_thread.h"
-#include "shell/sandbox_probe.h"
+#include "shell/core/sandbox_probe.h"
 #include "shell/uri_scheme.h"
 
 #include <gdk/gdkwayland.h>

@@ -9,7 +9,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 
 namespace shell {
 

@@ -2,13 +2,13 @@
 
 #include "base/url.h"
 #include "config/embedded_assets.h"
-#include "shell/asset_scheme.h"
-#include "shell/context_menu.h"
+#include "shell/core/asset_scheme.h"
+#include "shell/core/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
 #include "shell/printing.h"
-#include "shell/view_scripts.h"
-#include "shell/web_origin.h"
+#include "shell/core/view_scripts.h"
+#include "shell/core/web_origin.h"
 #include "shell/window.h"
 #include "shell/zoom_keys.h"
 

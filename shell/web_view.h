@@ -14,9 +14,9 @@
 #include "bridge/page_scripts.h"
 #include "bridge/scheme.h"
 #include "config/app_config.h"
-#include "shell/gref.h"
-#include "shell/script_queue.h"
-#include "shell/till_settings.h"
+#include "shell/core/gref.h"
+#include "shell/core/script_queue.h"
+#include "shell/core/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {

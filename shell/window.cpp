@@ -1,11 +1,12 @@
 #include "shell/window.h"
 
 #include "shell/close_question.h"
-#include "shell/geometry.h"
-#include "shell/gref.h"
+#include "shell/core/geometry.h"
+#include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
 #include "shell/main_thread.h"
 #include "shell/monitors.h"
+#include "shell/screen_keeper.h"
 #include "shell/theme_watcher.h"
 
 #include <algorithm>
@@ -207,6 +208,11 @@ void Window::lockFullscreen(const std::optional<std::string>& monitor)
     assert(isMainThread());
     m_fullscreen = std::make_unique<LockedFullscreen>(gtkWindow(), monitor);
     m_closeQuestion = std::make_unique<CloseQuestion>(gtkWindow(), contentBox(), [this] { close(); });
+}
+
+void Window::keepScreenOn()
+{
+    m_screenKeeper = std::make_unique<ScreenKeeper>(gtkWindow());
 }
 
 void Window::close()

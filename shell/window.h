@@ -16,6 +16,7 @@
 namespace shell {
 class CloseQuestion;
 class LockedFullscreen;
+class ScreenKeeper;
 }
 
 namespace shell {
@@ -77,6 +78,8 @@ public:
     /// Ctrl+Shift+Q and its "Fechar" close it; the window manager's close is refused.
     void lockFullscreen(const std::optional<std::string>& monitor);
     bool isLocked() const { return m_fullscreen != nullptr; }
+    /// Holds the screen saver and blanking off while the window is open.
+    void keepScreenOn();
     /// Closes the window as its close button does; a locked window too.
     void close();
     /// Brings the window to the front: un-minimised, raised and focused. The token (a later start's startup id or
@@ -109,6 +112,7 @@ private:
     bool m_isVisible;
     std::unique_ptr<LockedFullscreen> m_fullscreen;
     std::unique_ptr<CloseQuestion> m_closeQuestion;
+    std::unique_ptr<ScreenKeeper> m_screenKeeper;
     // Last, so that the views go before the window they refer to.
     std::vector<std::unique_ptr<WebView>> m_webViews;
 };

@@ -1,7 +1,7 @@
 #include "shell/zoom_keys.h"
 
 #include "shell/main_thread.h"
-#include "shell/zoom_level.h"
+#include "shell/core/zoom_level.h"
 
 #include <cassert>
 

@@ -7,7 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 
 namespace shell {
 

@@ -11,7 +11,7 @@
 #include "bridge/plugin.h"
 #include "config/app_config.h"
 #include "config/permission_authority.h"
-#include "shell/till_settings.h"
+#include "shell/core/till_settings.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
 #include "shell/diagnostics.h"
-#include "shell/log.h"
+#include "shell/core/log.h"
 #include "shell/main_loop.h"
 #include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"
@@ -193,6 +193,8 @@ int run(int argc, char** argv)
             loop.createWindow(definition, [&](shell::Window& window) {
                 if (state->till.fullscreen)
                     window.lockFullscreen(state->till.monitor);
+                if (state->till.keepsScreenOn())
+                    window.keepScreenOn();
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);

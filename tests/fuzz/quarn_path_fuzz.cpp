@@ -7,7 +7,7 @@
 #include "base/url.h"
 #include "config/app_config.h"
 #include "config/embedded_assets.h"
-#include "shell/asset_scheme.h"
+#include "shell/core/asset_scheme.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

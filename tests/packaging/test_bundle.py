@@ -205,7 +205,9 @@ def test_debian_package_contents_and_dependencies():
                 "./usr/share/metainfo/com.brenvo.desktop.metainfo.xml"}
     expected |= {f"./usr/share/icons/hicolor/{s}x{s}/apps/com.brenvo.desktop.png" for s in ICON_SIZES}
     expected |= {"./usr/share/man/man1/brenvo-desktop.1.gz", "./usr/share/doc/brenvo-desktop/copyright",
-                 "./usr/share/doc/brenvo-desktop/changelog.gz"}
+                 "./usr/share/doc/brenvo-desktop/changelog.gz", "./usr/share/doc/brenvo-desktop/examples/settings.ini",
+                 "./usr/share/brenvo-desktop/autostart/com.brenvo.desktop.desktop",
+                 "./usr/lib/systemd/user/brenvo-desktop.service"}
     assert files == expected
 
     def field(name):
@@ -226,6 +228,37 @@ def test_debian_package_data_validates():
     assert subprocess.run(["desktop-file-validate", entry], capture_output=True).returncode == 0
     metainfo = os.path.join(root, "usr", "share", "metainfo", "com.brenvo.desktop.metainfo.xml")
     assert subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True).returncode == 0
+
+
+def test_the_start_at_login_validates_and_restarts_only_a_failed_till():
+    root = tempfile.mkdtemp()
+    subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
+    entry = os.path.join(root, "usr", "share", "brenvo-desktop", "autostart", "com.brenvo.desktop.desktop")
+    result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    assert result.returncode == 0 and result.stdout == "", result.stdout
+    with open(os.path.join(root, "usr", "lib", "systemd", "user", "brenvo-desktop.service")) as f:
+        unit = f.read()
+    settings = dict(line.split("=", 1) for line in unit.splitlines() if "=" in line and not line.startswith("#"))
+    assert (settings["Restart"], settings["StartLimitBurst"], settings["StartLimitIntervalSec"]) == ("on-failure", "10", "300")
+    assert settings["ExecStart"] == "/usr/bin/brenvo-desktop"
+    # Verified as the user's manager would load it, with the program it starts where this build has it.
+    runtime = tempfile.mkdtemp()
+    copy = os.path.join(runtime, "brenvo-desktop.service")
+    with open(copy, "w") as f:
+        f.write(unit.replace("/usr/bin/brenvo-desktop", os.path.join(BUILD, "brenvo-desktop")))
+    result = subprocess.run(["systemd-analyze", "--user", "--man=no", "verify", copy], capture_output=True, text=True,
+                            env={**os.environ, "XDG_RUNTIME_DIR": runtime})
+    assert result.returncode == 0 and result.stderr == "", result.stderr
+
+
+def test_the_example_settings_file_names_every_key_with_its_default():
+    root = tempfile.mkdtemp()
+    subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
+    with open(os.path.join(root, "usr", "share", "doc", "brenvo-desktop", "examples", "settings.ini"), encoding="utf-8") as f:
+        text = f.read()
+    keys = re.findall(r"^#([a-z-]+)=(\S+)$", text, re.MULTILINE)
+    assert [key for key, _ in keys] == ["fullscreen", "monitor", "zoom", "zoom-keys", "touch", "hide-cursor", "keep-screen-on"]
+    assert "[Till]" in text
 
 
 def test_debian_package_is_lintian_clean():

@@ -4,7 +4,7 @@
 #include "bridge/js_value.h"
 #include "bridge/template.h"
 #include "bridge_scripts.h"
-#include "shell/view_scripts.h"
+#include "shell/core/view_scripts.h"
 
 #include <nlohmann/json.hpp>
 

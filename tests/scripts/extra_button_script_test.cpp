@@ -1,5 +1,5 @@
 // The web view's own page scripts run in a real JavaScript engine against a small stand-in for the DOM.
-#include "shell/view_scripts.h"
+#include "shell/core/view_scripts.h"
 
 #include <jsc/jsc.h>
 #include <gtest/gtest.h>

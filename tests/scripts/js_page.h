@@ -15,7 +15,7 @@
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
 #include "config/app_config.h"
-#include "shell/view_scripts.h"
+#include "shell/core/view_scripts.h"
 
 namespace scripts_test {
 

@@ -2,7 +2,7 @@
 #include "js_page.h"
 
 #include "bridge/channel.h"
-#include "shell/script_queue.h"
+#include "shell/core/script_queue.h"
 
 namespace {
 

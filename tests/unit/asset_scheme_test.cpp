@@ -1,5 +1,5 @@
-#include "shell/asset_scheme.h"
-#include "shell/web_origin.h"
+#include "shell/core/asset_scheme.h"
+#include "shell/core/web_origin.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "shell/data_directory.h"
-#include "shell/download_name.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/download_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/instance_paths.h"
+#include "shell/core/instance_paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/log.h"
-#include "shell/log_file.h"
+#include "shell/core/log.h"
+#include "shell/core/log_file.h"
 
 #include <gtest/gtest.h>
 

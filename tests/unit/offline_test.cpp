@@ -1,4 +1,4 @@
-#include "shell/offline.h"
+#include "shell/core/offline.h"
 
 #include <gtest/gtest.h>
 

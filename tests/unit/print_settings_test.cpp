@@ -1,4 +1,4 @@
-#include "shell/print_settings.h"
+#include "shell/core/print_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/scheme_conversion.h"
+#include "shell/core/scheme_conversion.h"
 
 #include <gtest/gtest.h>
 

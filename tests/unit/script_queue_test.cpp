@@ -1,4 +1,4 @@
-#include "shell/script_queue.h"
+#include "shell/core/script_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/till_settings.h"
+#include "shell/core/till_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +134,29 @@ TEST(TillSettings, TheUsersFileLivesInTheConfigHome)
     // A relative XDG_CONFIG_HOME is not one.
     EXPECT_EQ(shell::userSettingsPath("com.brenvo.desktop", "xdg", "/home/caixa"), "/home/caixa/.config/com.brenvo.desktop/settings.ini");
     EXPECT_EQ(shell::userSettingsPath("com.brenvo.desktop", std::nullopt, std::nullopt), std::nullopt);
+}
+
+// Each key of the shipped example, taken out of its comment, stands as the program reads it, with its default.
+TEST(TillSettings, TheShippedExampleHoldsEveryKeyWithItsDefault)
+{
+    std::ifstream file(BRENVO_EXAMPLE_SETTINGS);
+    ASSERT_TRUE(file) << BRENVO_EXAMPLE_SETTINGS;
+    std::string text, line;
+    while (std::getline(file, line)) {
+        const bool isKey = line.size() > 1 && line[0] == '#' && line[1] != ' ' && line.find('=') != std::string::npos;
+        text += (isKey ? line.substr(1) : line) + "\n";
+    }
+    TillSettings settings;
+    EXPECT_TRUE(shell::readTillSettings(text, kFile, settings).empty());
+    TillSettings defaults;
+    defaults.hasFile = true;
+    EXPECT_EQ(settings.fullscreen, defaults.fullscreen);
+    EXPECT_EQ(settings.zoom, defaults.zoom);
+    EXPECT_EQ(settings.hasZoomKeys(), defaults.hasZoomKeys());
+    EXPECT_EQ(settings.touch, defaults.touch);
+    EXPECT_EQ(settings.hideCursor, defaults.hideCursor);
+    // The one whose default follows another key: the example shows it for a full-screen till.
+    EXPECT_EQ(settings.keepScreenOn, true);
 }
 
 class SettingsFiles : public ::testing::Test {

@@ -1,4 +1,4 @@
-#include "shell/zoom_level.h"
+#include "shell/core/zoom_level.h"
 
 #include <gtest/gtest.h>
 

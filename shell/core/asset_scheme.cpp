@@ -1,4 +1,4 @@
-#include "shell/asset_scheme.h"
+#include "shell/core/asset_scheme.h"
 
 #include "base/url.h"
 

@@ -1,4 +1,4 @@
-#include "shell/data_directory.h"
+#include "shell/core/data_directory.h"
 
 #include "base/path.h"
 

@@ -1,9 +1,9 @@
-#include "shell/log.h"
+#include "shell/core/log.h"
 
 #include "base/path.h"
 #include "base/url.h"
-#include "shell/gref.h"
-#include "shell/log_file.h"
+#include "shell/core/gref.h"
+#include "shell/core/log_file.h"
 
 #include <glib.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/view_scripts.h"
+#include "shell/core/view_scripts.h"
 
 #include "bridge/template.h"
 

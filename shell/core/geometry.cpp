@@ -1,4 +1,4 @@
-#include "shell/geometry.h"
+#include "shell/core/geometry.h"
 
 #include <algorithm>
 #include <climits>

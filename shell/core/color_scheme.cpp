@@ -1,4 +1,4 @@
-#include "shell/color_scheme.h"
+#include "shell/core/color_scheme.h"
 
 static_assert(shell::themeFromColorScheme(1) == config::Theme::Dark);
 static_assert(shell::themeFromColorScheme(0) == config::Theme::Light);

@@ -1,7 +1,7 @@
-#include "shell/instance_paths.h"
+#include "shell/core/instance_paths.h"
 
 #include "base/path.h"
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "shell/download_name.h"
+#include "shell/core/download_name.h"
 
 #include "base/path.h"
 

@@ -1,4 +1,4 @@
-#include "shell/sandbox_probe.h"
+#include "shell/core/sandbox_probe.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "shell/web_origin.h"
+#include "shell/core/web_origin.h"
 
 #include "base/url.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell_scripts.h"
+#include "shell_core_scripts.h"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
-#include "shell/till_settings.h"
+#include "shell/core/till_settings.h"
 
 #include "base/path.h"
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 
 #include <glib.h>
 

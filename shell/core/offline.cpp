@@ -1,4 +1,4 @@
-#include "shell/offline.h"
+#include "shell/core/offline.h"
 
 #include "base/url.h"
 #include "bridge/template.h"

@@ -1,7 +1,7 @@
-#include "shell/zoom_level.h"
+#include "shell/core/zoom_level.h"
 
-#include "shell/gref.h"
-#include "shell/till_settings.h"
+#include "shell/core/gref.h"
+#include "shell/core/till_settings.h"
 
 #include <glib.h>
 

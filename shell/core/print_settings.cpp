@@ -1,6 +1,6 @@
-#include "shell/print_settings.h"
+#include "shell/core/print_settings.h"
 
-#include "shell/gref.h"
+#include "shell/core/gref.h"
 
 #include <glib.h>
 

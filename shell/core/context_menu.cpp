@@ -1,4 +1,4 @@
-#include "shell/context_menu.h"
+#include "shell/core/context_menu.h"
 
 #include <utility>
 
