@@ -20,7 +20,7 @@ WATCHER_JS = r"""
 (function () {
   const TARGETS = {
     baixar: '#baixar', abrir: '#abrir', faixa: '.barra .marca', segunda: '[data-link-segunda]',
-    inicio: '[data-link-inicio]', quarn: 'a[href^="quarn:"]', texto: 'main h1',
+    inicio: '[data-link-inicio]', quarn: 'a[href^="quarn:"]', texto: 'main h1', item: '[data-item]',
   };
   function snapshot(painted) {
     const values = {};
@@ -67,6 +67,8 @@ WATCHER_JS = r"""
       { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-pronto'] });
     queue();
   });
+  // Where the buttons are moves with the page's scroll.
+  window.addEventListener('scroll', queue, { passive: true });
   // A page restored from the history cache runs no script again: report it anew.
   window.addEventListener('pageshow', (event) => { if (event.persisted) { last = ''; queue(); } });
 })();

@@ -31,17 +31,11 @@ CloseQuestion::~CloseQuestion()
 
 gboolean CloseQuestion::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        // The release of the shortcut's key goes with its press.
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_q || modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
+    if (!isControlShift(event, GDK_KEY_q))
         return FALSE;
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     ask();
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/core/gref.h"
+#include "shell/taken_keys.h"
 
 namespace shell {
 
@@ -30,7 +31,7 @@ private:
     GRef<GtkWidget> m_bar;
     GtkWidget* m_cancel = nullptr;
     GRef<GtkWidget> m_focusBefore;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
 } // namespace shell

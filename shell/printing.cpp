@@ -3,7 +3,10 @@
 #include "shell/core/gref.h"
 #include "shell/core/log.h"
 #include "shell/main_thread.h"
+#include "shell/core/print_scripts.h"
 #include "shell/core/print_settings.h"
+#include "shell/core/silent_print_gate.h"
+#include "shell/taken_keys.h"
 
 #include <cassert>
 #include <memory>
@@ -13,6 +16,8 @@ namespace shell {
 namespace {
 
 using KeyFilePtr = std::unique_ptr<GKeyFile, GFree<g_key_file_unref>>;
+
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
 
 struct GtkPrintChoice {
     GRef<GtkPrintSettings> settings;
@@ -86,13 +91,14 @@ void endJob(PrintJob* job)
 
 class PrintingState : public std::enable_shared_from_this<PrintingState> {
 public:
-    PrintingState(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory);
+    PrintingState(WebKitWebView*, GtkWindow*, GtkBox*, const std::optional<std::string>& dataDirectory, std::string appOrigin);
     void attach();
     void detach();
     void onJobFinished(PrintJob*);
 
 private:
     gboolean onPrint(WebKitPrintOperation*);
+    void onAnnouncement(WebKitJavascriptResult*);
     gboolean onKey(GdkEventKey*);
     void onBarResponse(int response);
 
@@ -114,16 +120,18 @@ private:
     GtkWidget* m_yes = nullptr;
     GtkWidget* m_no = nullptr;
     std::optional<std::string> m_path;
+    SilentPrintGate m_gate;
     std::string m_questionPrinter;
     bool m_isDialogRequested = false;
     bool m_isAttached = false;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
-PrintingState::PrintingState(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
+PrintingState::PrintingState(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory, std::string appOrigin)
     : m_view(view)
     , m_window(GRef<GtkWindow>::retain(window))
     , m_contentBox(contentBox)
+    , m_gate(std::move(appOrigin))
 {
     if (dataDirectory)
         m_path = *dataDirectory + "/" + std::string(kPrintSettingsFileName);
@@ -135,6 +143,25 @@ void PrintingState::attach()
     g_signal_connect(m_view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) noexcept -> gboolean {
         return static_cast<PrintingState*>(self)->onPrint(operation);
     }), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
+        if (event == WEBKIT_LOAD_COMMITTED)
+            static_cast<PrintingState*>(self)->m_gate.onNavigated();
+    }), this);
+
+    // The top page's print requests announce themselves, heard in a script world of the program's own.
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_view);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, kPrintAnnouncementHandler, kPrintScriptWorld);
+    g_signal_connect(manager, (std::string("script-message-received::") + kPrintAnnouncementHandler).c_str(),
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
+            static_cast<PrintingState*>(self)->onAnnouncement(result);
+        }), this);
+    UserScriptPtr request(webkit_user_script_new(printRequestScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, request.get());
+    UserScriptPtr announcement(webkit_user_script_new_for_world(printAnnouncementScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPrintScriptWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, announcement.get());
+
     auto onKey = +[](GtkWidget*, GdkEventKey* event, gpointer self) noexcept -> gboolean {
         return static_cast<PrintingState*>(self)->onKey(event);
     };
@@ -146,6 +173,9 @@ void PrintingState::attach()
 void PrintingState::detach()
 {
     m_isAttached = false;
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_view);
+    g_signal_handlers_disconnect_by_data(manager, this);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(manager, kPrintAnnouncementHandler, kPrintScriptWorld);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
     // The window may outlive the view (the page can close it): a question left there would answer nobody.
@@ -158,17 +188,11 @@ void PrintingState::detach()
 
 gboolean PrintingState::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        // The release of a key whose press was taken is taken too: the page never sees half of the shortcut.
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if (gdk_keyval_to_lower(event->keyval) != GDK_KEY_p || modifiers != (GDK_CONTROL_MASK | GDK_SHIFT_MASK))
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
+    if (!isControlShift(event, GDK_KEY_p))
         return FALSE;
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     m_isDialogRequested = true;
     if (std::optional<std::string> error = turnSilentOff())
         showNotKept(*error);
@@ -190,9 +214,20 @@ std::optional<std::string> PrintingState::turnSilentOff()
     return updated ? storePrintSettings(*m_path, *updated) : std::nullopt;
 }
 
+void PrintingState::onAnnouncement(WebKitJavascriptResult* result)
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value))
+        return;
+    GCharPtr origin(jsc_value_to_string(value));
+    m_gate.onAnnounced(origin.get());
+}
+
 gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
 {
     assert(isMainThread());
+    const char* uri = webkit_web_view_get_uri(m_view);
+    const PrintSource source = m_gate.takeRequest(uri ? uri : "");
     std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt;
     std::optional<SavedPrintChoice> saved = text ? readSavedPrintChoice(*text) : std::nullopt;
     std::optional<GtkPrintChoice> choice = saved ? gtkPrintChoice(*text) : std::nullopt;
@@ -202,7 +237,15 @@ gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
         webkit_print_operation_set_print_settings(operation, choice->settings.get());
         webkit_print_operation_set_page_setup(operation, choice->pageSetup.get());
     }
-    const PrintPlan plan = planPrint(saved, m_isDialogRequested);
+    PrintPlan plan = planPrint(saved, m_isDialogRequested);
+    if (source == PrintSource::Other) {
+        plan = { PrintRoute::Dialog, DialogReason::OtherPage };
+    } else if (plan.route == PrintRoute::Silent && !m_gate.tryStartJob(g_get_monotonic_time())) {
+        plan = { PrintRoute::Dialog, DialogReason::TooMany };
+        showBar(Bar::Message, GTK_MESSAGE_INFO, "Muitos recibos em poucos segundos: confirme este na janela de impressão.");
+        watch(operation, plan, {});
+        return FALSE;
+    }
     if (plan.route == PrintRoute::Dialog) {
         hideBar();
         // The engine's own dialog, preselected with the saved choice: it prints the frame that asked.
@@ -307,7 +350,7 @@ void PrintingState::keepChoice(WebKitPrintOperation* operation, DialogReason rea
 {
     GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation);
     GtkPageSetup* pageSetup = webkit_print_operation_get_page_setup(operation);
-    if (!m_path || !settings || !pageSetup)
+    if (!keepsChoice(reason) || !m_path || !settings || !pageSetup)
         return;
     if (std::optional<std::string> error = storePrintSettings(*m_path, choiceText(settings, pageSetup))) {
         showNotKept(*error);
@@ -381,8 +424,8 @@ void PrintingState::hideBar()
         gtk_widget_hide(m_bar.get());
 }
 
-Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory)
-    : m_state(std::make_shared<PrintingState>(view, window, contentBox, dataDirectory))
+Printing::Printing(WebKitWebView* view, GtkWindow* window, GtkBox* contentBox, const std::optional<std::string>& dataDirectory, std::string appOrigin)
+    : m_state(std::make_shared<PrintingState>(view, window, contentBox, dataDirectory, std::move(appOrigin)))
 {
     assert(isMainThread());
     m_state->attach();

@@ -19,7 +19,8 @@ class PrintingState;
 /// the window is taken from the page; every other key reaches it. Main thread.
 class Printing {
 public:
-    Printing(WebKitWebView*, GtkWindow*, GtkBox* contentBox, const std::optional<std::string>& dataDirectory);
+    /// appOrigin: the hosted app's origin, the only one whose top page may print without the dialog.
+    Printing(WebKitWebView*, GtkWindow*, GtkBox* contentBox, const std::optional<std::string>& dataDirectory, std::string appOrigin);
     ~Printing();
     Printing(const Printing&) = delete;
     Printing& operator=(const Printing&) = delete;

@@ -129,9 +129,10 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
         return;
     }
     // The answer is the requesting view's own: its labels authorise the call, its origin heads the reply. A
-    // request that names no view of ours has nobody to be answered as.
+    // request that names no view of ours has nobody to be answered as, and one from a view without the bridge
+    // reaches nothing of the program's.
     WebView* view = WebView::of(webkit_uri_scheme_request_get_web_view(request));
-    if (!view) {
+    if (!view || !view->hasBridge()) {
         fail(request, G_URI_ERROR, "failed to acquire webview reference");
         return;
     }

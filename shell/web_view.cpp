@@ -6,6 +6,7 @@
 #include "shell/core/context_menu.h"
 #include "shell/main_thread.h"
 #include "shell/offline_page.h"
+#include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
@@ -194,11 +195,24 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
+    if (setup.till.touch)
+        m_touch = std::make_unique<TouchInput>(view);
     connectSignals(definition.dragDropEnabled);
-    m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory);
+    if (hasBridge()) {
+        m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
+        // The till's page zoom, for the till's own view: the page lays out in fewer CSS pixels, as a browser's zoom does.
+        m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
+    } else {
+        // A print dialog or a menu on a screen that nobody at it may answer: the request is taken and nothing shows.
+        auto handled = +[](WebKitWebView*, gpointer, gpointer) noexcept -> gboolean { return TRUE; };
+        g_signal_connect(view, "print", G_CALLBACK(handled), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) noexcept -> gboolean {
+            return TRUE;
+        }), this);
+    }
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
-    // The engine's page zoom: the page lays out in fewer CSS pixels, as a browser's zoom does.
-    m_zoomKeys = std::make_unique<ZoomKeys>(view, window.gtkWindow(), options.dataDirectory, setup.till.zoom, setup.till.hasZoomKeys());
+    if (setup.till.hideCursor)
+        m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -206,10 +220,15 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     g_object_set_data(G_OBJECT(view), kWebViewKey, this);
 
     // Scripts at document start: the transport first, then the bridge scripts in order.
-    addScript(m_contentManager.get(), std::string(kTransportScript), true);
-    for (const bridge::PageScript& script : setup.scripts)
-        addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
+    if (hasBridge()) {
+        addScript(m_contentManager.get(), std::string(kTransportScript), true);
+        for (const bridge::PageScript& script : setup.scripts)
+            addScript(m_contentManager.get(), script.source, script.mainFrameOnly);
+        if (setup.till.touch)
+            addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
+    }
 
+    // On the context, shared by every view of it: a view without the bridge has its requests failed.
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
 
@@ -279,9 +298,9 @@ bridge::ScriptSink WebView::scriptSink() const
 
 void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)
 {
-    assert(isMainThread());
+    assert(isMainThread() && hasBridge());
     if (scheme == config::kIpcScheme) {
-        m_ipc.handleSchemeRequest(m_invokeContext, request, std::move(respond));
+        m_ipc->handleSchemeRequest(m_invokeContext, request, std::move(respond));
         return;
     }
     // The program's own files; answers name the origin of the page that asked. Only the URI counts: the body is
@@ -306,8 +325,7 @@ gboolean WebView::onDecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDec
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // A URI that does not parse is allowed: the engine shows its own error for it.
-    if (!uri || !urlScheme(uri) || m_navigationCheck(uri))
+    if (!uri || m_navigationCheck(uri))
         webkit_policy_decision_use(decision);
     else
         webkit_policy_decision_ignore(decision);
@@ -348,7 +366,7 @@ void WebView::onScriptMessage(WebKitJavascriptResult* result)
 {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     GCharPtr text(value ? jsc_value_to_string(value) : nullptr);
-    m_ipc.handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
+    m_ipc->handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
 }
 
 // window.close() from the page removes the view only; the window stays until the user closes it. A till keeps its
@@ -380,8 +398,11 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
-gboolean WebView::onContextMenu(WebKitContextMenu* menu)
+gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event)
 {
+    // A long press of a finger is a touch till's way to hold a button, not to ask for a menu.
+    if (m_touch && TouchInput::isTouchEvent(event))
+        return TRUE;
     GList* items = webkit_context_menu_get_items(menu);
     std::vector<WebKitContextMenuItem*> all;
     std::vector<std::optional<MenuAction>> actions;
@@ -443,15 +464,19 @@ void WebView::onDragLeave()
 void WebView::connectSignals(bool isDragDropEnabled)
 {
     WebKitWebView* view = m_view.get();
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) noexcept {
-        static_cast<WebView*>(self)->onClose();
-    }), this);
     gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON1_MOTION_MASK);
-    auto onButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) noexcept -> gboolean {
-        return static_cast<WebView*>(self)->onButton(event);
-    };
-    g_signal_connect(view, "button-press-event", G_CALLBACK(onButton), this);
-    g_signal_connect(view, "button-release-event", G_CALLBACK(onButton), this);
+    // A view without the bridge runs no script of ours (the extra buttons' events are made by one), and its page
+    // cannot close it: the window would stay empty.
+    if (hasBridge()) {
+        g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) noexcept {
+            static_cast<WebView*>(self)->onClose();
+        }), this);
+        auto onButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) noexcept -> gboolean {
+            return static_cast<WebView*>(self)->onButton(event);
+        };
+        g_signal_connect(view, "button-press-event", G_CALLBACK(onButton), this);
+        g_signal_connect(view, "button-release-event", G_CALLBACK(onButton), this);
+    }
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<WebView*>(self)->onLoadChanged(event);
     }), this);
@@ -473,12 +498,16 @@ void WebView::connectSignals(bool isDragDropEnabled)
         auto handled = +[](WebKitWebView*, gpointer) noexcept -> gboolean { return TRUE; };
         g_signal_connect(view, "enter-fullscreen", G_CALLBACK(handled), this);
         g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
+    }
+    if (m_isLocked || m_touch) {
         g_signal_connect(view, "context-menu",
-            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
-                return static_cast<WebView*>(self)->onContextMenu(menu);
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
+                return static_cast<WebView*>(self)->onContextMenu(menu, event);
             }), this);
     }
 
+    if (!hasBridge())
+        return;
     g_signal_connect(m_contentManager.get(), "script-message-received::ipc",
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
             static_cast<WebView*>(self)->onScriptMessage(result);

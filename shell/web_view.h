@@ -25,6 +25,8 @@ class OfflinePage;
 class Printing;
 class Window;
 class ZoomKeys;
+class TouchInput;
+class HiddenCursor;
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
@@ -34,9 +36,11 @@ public:
     struct Setup {
         std::string identifier;                     // the program's identifier: names the default data directory
         std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
-        const bridge::IpcHandler& ipc;              // the invoke protocol's two entry points
+        /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
+        /// script message handler, every request to the program's schemes failed, and no print dialog.
+        const bridge::IpcHandler* ipc;
         const config::SecuritySettings& security;   // the extra headers of the program's own files
-        /// Consulted for every navigation action whose URI parses; false refuses it. Absent: the engine decides.
+        /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
         std::function<bool(const std::string& url)> navigationCheck;
         TillSettings till;                          // the installer's settings for a till
     };
@@ -53,6 +57,8 @@ public:
     const bridge::InvokeContext& invokeContext() const { return m_invokeContext; }
     const std::string& label() const { return m_invokeContext.webviewLabel; }
     WebKitWebView* webkitView() const { return m_view.get(); }
+    /// Whether the view's page has the bridge; one without is answered by none of the program's schemes.
+    bool hasBridge() const { return m_ipc != nullptr; }
 
     /// Runs script in the top frame, fire-and-forget; queued until the first commit, dropped once the page closed
     /// the view.
@@ -72,7 +78,7 @@ private:
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
-    gboolean onContextMenu(WebKitContextMenu*);
+    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
@@ -82,7 +88,7 @@ private:
     Window& m_window;
     const bridge::InvokeContext m_invokeContext;
     const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
-    const bridge::IpcHandler& m_ipc;
+    const bridge::IpcHandler* m_ipc; // none: no bridge
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
     const bool m_isLocked; // a till: full screen, closed only through its own question
@@ -91,6 +97,8 @@ private:
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
     std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
+    std::unique_ptr<TouchInput> m_touch;
+    std::unique_ptr<HiddenCursor> m_hiddenCursor;
     // Tasks queued to the main thread find the view through this; it goes with the view.
     std::shared_ptr<WebView*> m_self = std::make_shared<WebView*>(this);
     // The sinks' scripts on their way to the main thread; it outlives the view while a sink does.

@@ -94,6 +94,7 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     : m_label(attributes.label)
     , m_sink(sink)
     , m_isVisible(attributes.visible)
+    , m_isFullscreen(attributes.fullscreen)
 {
     assert(isMainThread());
     // The window, taking focus only when it is both meant to and able to.
@@ -101,8 +102,8 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     g_object_set(m_window, "accept-focus", attributes.focus && attributes.focusable, nullptr);
     m_id = gtk_application_window_get_id(GTK_APPLICATION_WINDOW(m_window));
 
-    // Client-side title bar on Wayland only.
-    if (isWayland) {
+    // Client-side title bar on Wayland only, for a window that has decorations at all.
+    if (isWayland && attributes.decorations) {
         GtkWidget* headerBar = gtk_header_bar_new();
         g_object_set(headerBar, "show-close-button", TRUE, "decoration-layout", "menu:minimize,maximize,close", "title",
             attributes.title.c_str(), nullptr);
@@ -349,6 +350,10 @@ void Window::addEdgeResizeHandlers(GtkWidget* widget)
         auto* self = static_cast<Window*>(data);
         GtkWindow* window = self->gtkWindow();
         if (!self->m_window || gtk_window_get_decorated(window) || !gtk_window_get_resizable(window) || gtk_window_is_maximized(window))
+            return FALSE;
+        // A full-screen window has no edges to drag: a press there is the page's (a touch screen's edge, say).
+        GdkWindow* gdkWindow = gtk_widget_get_window(self->m_window);
+        if (self->m_isFullscreen || (gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_FULLSCREEN)))
             return FALSE;
         guint button = 1;
         if (event->type == GDK_BUTTON_PRESS)

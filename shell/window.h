@@ -110,6 +110,7 @@ private:
     EventSink m_sink;
     int m_scale = 1;
     bool m_isVisible;
+    bool m_isFullscreen; // defined full screen: never resized from its edges
     std::unique_ptr<LockedFullscreen> m_fullscreen;
     std::unique_ptr<CloseQuestion> m_closeQuestion;
     std::unique_ptr<ScreenKeeper> m_screenKeeper;

@@ -72,16 +72,12 @@ ZoomKeys::~ZoomKeys()
 
 gboolean ZoomKeys::onKey(GdkEventKey* event)
 {
-    if (event->type == GDK_KEY_RELEASE) {
-        if (m_takenKeyRelease == 0 || event->hardware_keycode != m_takenKeyRelease)
-            return FALSE;
-        m_takenKeyRelease = 0;
-        return TRUE;
-    }
+    if (event->type == GDK_KEY_RELEASE)
+        return m_takenKeys.takesRelease(event);
     const std::optional<ZoomKey> key = zoomKey(event);
     if (!key)
         return FALSE;
-    m_takenKeyRelease = event->hardware_keycode;
+    m_takenKeys.take(event);
     m_zoom = steppedZoom(m_zoom, *key, m_settingsZoom);
     webkit_web_view_set_zoom_level(m_view, m_zoom / 100.0);
     // Kept like the rest of the data directory: readable by the user alone, replaced whole. A failure costs only

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/core/gref.h"
+#include "shell/taken_keys.h"
 
 namespace shell {
 
@@ -29,7 +30,7 @@ private:
     std::optional<std::string> m_path;
     int m_settingsZoom;
     int m_zoom;
-    guint m_takenKeyRelease = 0;
+    TakenKeys m_takenKeys;
 };
 
 } // namespace shell

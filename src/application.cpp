@@ -4,6 +4,7 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/customer_display.h"
 #include "shell/diagnostics.h"
 #include "shell/core/log.h"
 #include "shell/main_loop.h"
@@ -60,9 +61,9 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
     shell::WebView::Setup setup {
         .identifier = state.config.identifier,
         .scripts = bridge::pageScripts(state.config, definition, state.ipcScript, windowLabel, definition.label, state.plugins),
-        .ipc = *state.ipc,
+        .ipc = state.ipc.get(),
         .security = state.config.security,
-        // No plugin refuses a navigation.
+        // No plugin refuses a navigation (nor one whose URI does not parse: the engine shows its own error for it).
         .navigationCheck = [](const std::string&) { return true; },
         .till = state.till,
     };
@@ -183,8 +184,11 @@ int run(int argc, char** argv)
     if (instance)
         instance->listen([&loop](const std::string& token) { loop.presentWindow("main", token); });
 
+    // The customer's screen, when the installer set one up; it goes with the main window.
+    std::unique_ptr<shell::CustomerDisplay> customerDisplay;
+
     // The loop; the configured windows are built at its ready event.
-    int status = loop.run([state](shell::MainLoop& loop) {
+    int status = loop.run([state, &customerDisplay](shell::MainLoop& loop) {
         state->plugins.broadcast({ bridge::RunEvent::Kind::Ready, {} });
         for (const config::WindowConfig& definition : state->config.windows) {
             if (!definition.create)
@@ -200,6 +204,18 @@ int run(int argc, char** argv)
                 startup_trace::watchWebview(view);
                 loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });
                 state->plugins.broadcast({ bridge::RunEvent::Kind::WebviewEvent, definition.label });
+                // Shown before the main window, so that a compositor that focuses each new window leaves the
+                // keyboard with the till's.
+                if (state->till.customerDisplay && !customerDisplay) {
+                    customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
+                        .url = *state->till.customerDisplay,
+                        .monitor = state->till.customerDisplayMonitor,
+                        .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,
+                        .mainDefinition = definition,
+                        .identifier = state->config.identifier,
+                        .security = state->config.security,
+                    });
+                }
             });
             startup_trace::mark("window-shown");
         }

@@ -240,8 +240,43 @@
     });
   }
 
+  // The till's cart, for the customer's screen: both pages share the program's data store, so a BroadcastChannel
+  // reaches from one window to the other without the program in between.
+  const CART_CHANNEL = 'brenvo-demo-carrinho';
+
+  function money(value) {
+    return 'R$ ' + value.toFixed(2).replace('.', ',');
+  }
+
+  function setUpCart() {
+    if (!document.getElementById('carrinho')) return;
+    const channel = new BroadcastChannel(CART_CHANNEL);
+    let items = [];
+    const publish = () => {
+      const total = items.reduce((sum, item) => sum + item.preco, 0);
+      show('itens', items.length ? items.map((item) => item.nome).join(', ') : 'nenhum');
+      show('total', money(total));
+      channel.postMessage({ itens: items, total });
+    };
+    for (const button of document.querySelectorAll('[data-item]')) {
+      button.addEventListener('click', () => {
+        items.push({ nome: button.dataset.item, preco: Number(button.dataset.preco) });
+        publish();
+      });
+    }
+    document.querySelector('[data-limpar]').addEventListener('click', () => {
+      items = [];
+      publish();
+    });
+    // A customer's screen that opens later asks for the cart as it stands.
+    channel.onmessage = (event) => {
+      if (event.data === 'pedir') publish();
+    };
+  }
+
   document.addEventListener('DOMContentLoaded', async () => {
     countRun();
+    setUpCart();
     watchTheme();
     setUpReceipt();
     setUpDragRegion();

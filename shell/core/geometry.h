@@ -10,6 +10,7 @@ namespace shell {
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
 };
 
 struct MonitorInfo {

@@ -60,9 +60,14 @@ PrintPlan planPrint(const std::optional<SavedPrintChoice>& saved, bool isDialogR
     return { PrintRoute::Dialog, DialogReason::Preselected };
 }
 
+bool keepsChoice(DialogReason reason)
+{
+    return reason != DialogReason::OtherPage && reason != DialogReason::TooMany;
+}
+
 bool asksAfterDialog(DialogReason reason)
 {
-    return reason != DialogReason::Preselected;
+    return keepsChoice(reason) && reason != DialogReason::Preselected;
 }
 
 std::optional<std::string> loadPrintSettings(const std::string& path)

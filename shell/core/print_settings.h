@@ -33,6 +33,8 @@ enum class DialogReason {
     Preselected,        // the cashier answered "Não": the dialog comes with the last choice
     Requested,          // Ctrl+Shift+P asked for it
     SavedPrinterFailed, // the silent print's printer is gone or refused the job
+    OtherPage,          // a frame or a page of another origin asked: it never prints silently
+    TooMany,            // the app asked for more silent prints in a short time than a till makes
 };
 
 enum class PrintRoute { Dialog, Silent };
@@ -45,6 +47,10 @@ struct PrintPlan {
 
 /// Straight to the saved printer only when the cashier agreed to it and has not asked for the dialog since.
 PrintPlan planPrint(const std::optional<SavedPrintChoice>&, bool isDialogRequested);
+
+/// Whether a good print from a dialog shown for that reason is kept as the choice. A print for another page, or one
+/// of a flood, says nothing about the till's receipts: it must not turn silent printing off or change the printer.
+bool keepsChoice(DialogReason);
 
 /// Whether a good print from a dialog shown for that reason is followed by the question. "Não" is not asked again.
 bool asksAfterDialog(DialogReason);

@@ -1,6 +1,8 @@
 #include "shell/core/till_settings.h"
 
 #include "base/path.h"
+#include "config/app_url.h"
+#include "shell/core/customer_address.h"
 #include "shell/core/gref.h"
 
 #include <glib.h>
@@ -80,6 +82,21 @@ template <auto Member> std::optional<std::string> readName(GKeyFile* file, const
     return std::nullopt;
 }
 
+// The customer display's path, taken only when it stays on the hosted app's origin.
+std::optional<std::string> readCustomerDisplay(GKeyFile* file, const char* key, TillSettings& settings)
+{
+    GCharPtr value(g_key_file_get_string(file, kTillGroup, key, nullptr));
+    if (!value)
+        return rawValue(file, key) + " is not text";
+    if (!*value.get())
+        return std::string("is empty");
+    auto url = customerDisplayUrl(value.get(), config::kAppUrl);
+    if (const auto* refused = std::get_if<RefusedAddress>(&url))
+        return quoted(value.get()) + " " + refused->reason;
+    settings.customerDisplay = std::get<std::string>(std::move(url));
+    return std::nullopt;
+}
+
 // Every key there is. A feature that takes its own settings adds its rows here.
 constexpr Key kKeys[] = {
     { "fullscreen", readBoolean<&TillSettings::fullscreen> },
@@ -89,6 +106,8 @@ constexpr Key kKeys[] = {
     { "touch", readBoolean<&TillSettings::touch> },
     { "hide-cursor", readBoolean<&TillSettings::hideCursor> },
     { "keep-screen-on", readBoolean<&TillSettings::keepScreenOn> },
+    { "customer-display", readCustomerDisplay },
+    { "customer-display-monitor", readName<&TillSettings::customerDisplayMonitor> },
 };
 
 const Key* findKey(std::string_view name)

@@ -28,6 +28,9 @@ struct TillSettings {
     bool touch = false;
     bool hideCursor = false;
     std::optional<bool> keepScreenOn;
+    /// The customer display's page: a URL on the hosted app's origin, made from the file's path (shell/customer_address.h).
+    std::optional<std::string> customerDisplay;
+    std::optional<std::string> customerDisplayMonitor; // a connector name, as `monitor`
     /// Whether a settings file was there at all. With none the program is as it always was: the zoom keys then reach
     /// the page.
     bool hasFile = false;

@@ -10,6 +10,8 @@ namespace shell {
 
 /// Defines window.ipc.postMessage over the "ipc" script message handler; injected into the top frame.
 inline constexpr std::string_view kTransportScript = scripts::transport;
+/// Injected into every frame of a touch till.
+inline constexpr std::string_view kTouchSelectionScript = scripts::touch_selection;
 
 /// A press or release of the back (8) or forward (9) mouse button, as GTK reports it.
 struct ExtraButtonEvent {

@@ -3,6 +3,7 @@ import tempfile
 
 import pytest
 
+import cups as cups_daemon
 import harness
 
 
@@ -49,3 +50,11 @@ def bus():
     session = harness.SessionBus()
     yield session
     session.stop()
+
+
+@pytest.fixture
+def cups():
+    """A CUPS daemon of the test's own (cups.py); the program is pointed at it with cups.env()."""
+    daemon = cups_daemon.Cups()
+    yield daemon
+    daemon.stop()

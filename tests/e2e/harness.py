@@ -121,6 +121,138 @@ class Weston:
         shutil.rmtree(self.directory, ignore_errors=True)
 
 
+class XorgDummy:
+    """An X server of its own whose monitors can be plugged in and out while a test runs: Xorg with the dummy video
+    driver, whose RandR outputs DUMMY0 ... DUMMY15 xrandr switches on and off (Xvfb's extra monitors are not seen by
+    GTK). Needs root, as the X server does without a console of its own."""
+
+    CONFIG = """
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 4096 2048
+  EndSubSection
+EndSection
+"""
+
+    @staticmethod
+    def available():
+        """Why the server cannot run here, or None."""
+        if shutil.which("Xorg") is None or shutil.which("xrandr") is None:
+            return "Xorg or xrandr is not installed (scripts/bootstrap test)"
+        if not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
+            return "the X server's dummy driver is not installed (scripts/bootstrap test)"
+        if os.geteuid() != 0:
+            return "the X server with the dummy driver needs root here"
+        return None
+
+    def __init__(self, outputs):
+        self.directory = tempfile.mkdtemp(prefix="brenvo-xorg-")
+        config = os.path.join(self.directory, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(self.CONFIG)
+        os.makedirs(os.path.join(self.directory, "conf.d"))
+        self.log = os.path.join(self.directory, "xorg.log")
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xorg", "-displayfd", str(write_fd), "-config", config, "-configdir", os.path.join(self.directory, "conf.d"),
+             "-logfile", self.log, "-noreset", "-nolisten", "tcp", "-novtswitch", "-sharevts"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xorg did not start")
+        self.name = f":{number}"
+        self._modes = set()
+        self.set_outputs(outputs)
+
+    def xrandr(self, *args):
+        subprocess.run(["xrandr", *map(str, args)], check=True, env={**os.environ, "DISPLAY": self.name},
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def set_outputs(self, sizes):
+        """Monitors of those (width, height) from left to right on DUMMY0, DUMMY1, ...; the other outputs off."""
+        x = 0
+        for index, (width, height) in enumerate(sizes):
+            mode = f"{width}x{height}_brenvo"
+            if mode not in self._modes:
+                # Any timing serves a dummy output: 60 Hz with small blanking.
+                htotal, vtotal = width + 160, height + 30
+                self.xrandr("--newmode", mode, f"{htotal * vtotal * 60 / 1e6:.2f}", width, width + 48, width + 80, htotal,
+                            height, height + 3, height + 9, vtotal)
+                self._modes.add(mode)
+            self.xrandr("--addmode", f"DUMMY{index}", mode)
+            self.xrandr("--output", f"DUMMY{index}", "--mode", mode, "--pos", f"{x}x0")
+            x += width
+        for index in range(len(sizes), 4):
+            self.xrandr("--output", f"DUMMY{index}", "--off")
+        # A real monitor is found by the kernel; a dummy output counts as connected once the outputs are probed,
+        # which is when the X server tells its clients about it.
+        self.xrandr("--query")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
+class WestonOutputs:
+    """Weston with several outputs of their own sizes (its X11 back end, each output a window on a private Xvfb),
+    named X1, X2, ... as the compositor tells its clients. Full screen on a given output is part of its protocol."""
+
+    def __init__(self, sizes):
+        self.xvfb = Xvfb(sum(w for w, _ in sizes), max(h for _, h in sizes))
+        self.directory = tempfile.mkdtemp(prefix="brenvo-weston-")
+        os.chmod(self.directory, 0o700)
+        config = os.path.join(self.directory, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[core]\nbackend=x11-backend.so\n[shell]\npanel-position=none\n")
+            for index, (width, height) in enumerate(sizes):
+                f.write(f"[output]\nname=X{index + 1}\nmode={width}x{height}\n")
+        self.socket = os.path.join(self.directory, "wayland-0")
+        self.process = subprocess.Popen(
+            ["weston", "--use-pixman", f"--config={config}", "--socket=wayland-0", f"--output-count={len(sizes)}",
+             f"--log={os.path.join(self.directory, 'weston.log')}"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.directory, "DISPLAY": self.xvfb.name},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20 * TIMEOUT_SCALE
+        while not os.path.exists(self.socket):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("weston did not start")
+            time.sleep(0.02)
+
+    def env(self):
+        return {"WAYLAND_DISPLAY": self.socket, "GDK_BACKEND": "wayland"}
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        self.xvfb.stop()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
 class SessionBus:
     """A private session bus, so that tests can offer (or not offer) a desktop portal."""
 

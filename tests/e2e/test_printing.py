@@ -58,10 +58,16 @@ def read_settings(home):
         return f.read()
 
 
+def no_cups(home):
+    """GTK's file printer stands in for the till's printer here: a CUPS server that the machine may run (and its
+    printers) is kept out of these tests, which then do not depend on it."""
+    return {"CUPS_SERVER": os.path.join(home, "no-cups.sock")}
+
+
 def start(server, launch, bus, home):
     server.page("/", f"<h1>{RECEIPT}</h1><p>Obrigado pela preferência</p>", PRINT_PAGE)
     # Started in its HOME: GTK's file printer puts a file with no chosen name in the current directory.
-    app = launch(bus=bus, cwd=home)
+    app = launch(bus=bus, cwd=home, env=no_cups(home))
     server.report(match=lambda r: r == "ready")
     return app, app.window()
 
@@ -243,7 +249,7 @@ def test_the_dialog_prints_the_frame_that_asked_with_the_last_choice(display, se
     server.page("/", "<p>Tela do caixa</p><iframe src='/recibo'></iframe>",
                 "addEventListener('mousedown', () => document.querySelector('iframe').contentWindow.print());"
                 "onload = () => report('ready');")
-    app = launch(bus=bus, cwd=home)
+    app = launch(bus=bus, cwd=home, env=no_cups(home))
     server.report(match=lambda r: r == "ready")
     print_receipt(display, app.window())
     wait_for_dialog(app)

@@ -257,7 +257,8 @@ def test_the_example_settings_file_names_every_key_with_its_default():
     with open(os.path.join(root, "usr", "share", "doc", "brenvo-desktop", "examples", "settings.ini"), encoding="utf-8") as f:
         text = f.read()
     keys = re.findall(r"^#([a-z-]+)=(\S+)$", text, re.MULTILINE)
-    assert [key for key, _ in keys] == ["fullscreen", "monitor", "zoom", "zoom-keys", "touch", "hide-cursor", "keep-screen-on"]
+    assert [key for key, _ in keys] == ["fullscreen", "monitor", "zoom", "zoom-keys", "touch", "hide-cursor", "keep-screen-on",
+                                    "customer-display", "customer-display-monitor"]
     assert "[Till]" in text
 
 

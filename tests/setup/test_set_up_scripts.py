@@ -57,10 +57,13 @@ def test_bootstrap_installs_only_what_is_missing_and_keeps_apt_noninteractive_th
     assert result.returncode == 0, result.stderr
     frontend = "DEBIAN_FRONTEND=noninteractive"
     assert calls[0].startswith("sudo DEBIAN_FRONTEND= env " + frontend)
-    assert calls[1] == f"apt-get {frontend} update"
+    # apt waits for another apt or dpkg run rather than failing on its lock.
+    lock = "-o DPkg::Lock::Timeout=600"
+    assert calls[1] == f"apt-get {frontend} {lock} update"
     install = calls[-1].split()
     assert install[:2] == ["apt-get", frontend]
     assert "install" in install and "-y" in install and "--no-install-recommends" in install
+    assert "DPkg::Lock::Timeout=600" in install
     assert install[-2:] == ["cmake", "glib-networking"]
     # apt's progress shows: nothing asks apt to be quiet.
     assert not any(word.startswith("-q") for call in calls for word in call.split())

@@ -118,7 +118,7 @@ protected:
 
     shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
     {
-        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = *m_ipc, .security = m_security,
+        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = m_ipc.get(), .security = m_security,
             .navigationCheck = {}, .till = {} };
     }
 

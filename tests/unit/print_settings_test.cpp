@@ -115,6 +115,12 @@ TEST(PrintSettings, OnlyAnAgreedChoicePrintsWithoutTheDialog)
     }
     // The dialog that follows a failed silent print asks again: the printer chosen there is a new one.
     EXPECT_TRUE(shell::asksAfterDialog(DialogReason::SavedPrinterFailed));
+    // A print for another page or one of a flood keeps nothing and asks nothing: it must not turn silent printing off.
+    for (DialogReason reason : { DialogReason::OtherPage, DialogReason::TooMany }) {
+        EXPECT_FALSE(shell::keepsChoice(reason));
+        EXPECT_FALSE(shell::asksAfterDialog(reason));
+    }
+    EXPECT_TRUE(shell::keepsChoice(DialogReason::Preselected));
 }
 
 class PrintSettingsFile : public testing::Test {

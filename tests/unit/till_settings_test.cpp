@@ -1,5 +1,8 @@
 #include "shell/core/till_settings.h"
 
+#include "config/app_url.h"
+#include "shell/core/web_origin.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +48,8 @@ zoom-keys=false
 touch=true
 hide-cursor=1
 keep-screen-on=false
+customer-display=/cliente?caixa=2
+customer-display-monitor=HDMI-2
 )";
     TillSettings settings;
     EXPECT_TRUE(shell::readTillSettings(text, kFile, settings).empty());
@@ -55,6 +60,8 @@ keep-screen-on=false
     EXPECT_TRUE(settings.touch);
     EXPECT_TRUE(settings.hideCursor);
     EXPECT_FALSE(settings.keepsScreenOn());
+    EXPECT_EQ(settings.customerDisplay, shell::windowOrigin(config::kAppUrl) + "/cliente?caixa=2");
+    EXPECT_EQ(settings.customerDisplayMonitor, "HDMI-2");
 }
 
 TEST(TillSettings, DefaultsFollowFullScreenAndTheFileBeingThere)
@@ -92,6 +99,10 @@ TEST(TillSettings, DamagedFilesCostOnlyTheirBadLines)
         { "[Till]\nzoom[pt_BR]=150\nzoom=125\n", { { 2, "zoom[pt_BR]", "unknown key" } }, 125 },
         { "[Till]\nmonitor=\nzoom=125\n", { { 2, "monitor", "empty" } }, 125 },
         { "[Till]\nmonitor=HDMI\\n1\nzoom=125\n", { { 2, "monitor", "control character" } }, 125 },
+        // The customer display on another site, or off the app's origin by a path, is no customer display.
+        { "[Till]\ncustomer-display=javascript:alert(1)\nzoom=125\n", { { 2, "customer-display", "not a path" } }, 125 },
+        { "[Till]\nzoom=125\ncustomer-display=//evil.example\n", { { 3, "customer-display", "another host" } }, 125 },
+        { "[Till]\ncustomer-display=\nzoom=125\n", { { 2, "customer-display", "empty" } }, 125 },
         { "zoom=300\n[Till]\nzoom=125\n", { { 1, "zoom", "outside the [Till] group" } }, 125 },
         // A group that cannot be read hides its keys; the next good group counts again.
         { "[Till\nzoom=300\n[Till]\nzoom=125\n", { { 1, "[Till", "not a [group]" } }, 125 },
@@ -110,6 +121,7 @@ TEST(TillSettings, DamagedFilesCostOnlyTheirBadLines)
         expectProblems(problems, c.problems, c.text);
         EXPECT_EQ(settings.zoom, c.zoom) << c.text;
         EXPECT_FALSE(settings.fullscreen) << c.text;
+        EXPECT_EQ(settings.customerDisplay, std::nullopt) << c.text;
     }
 }
 
