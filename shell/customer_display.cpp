@@ -1,7 +1,7 @@
 #include "shell/customer_display.h"
 
 #include "shell/core/customer_address.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/monitors.h"
 #include "shell/core/web_origin.h"
 #include "shell/web_view.h"

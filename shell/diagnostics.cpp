@@ -2,7 +2,7 @@
 
 #include "config/app_config.h"
 #include "shell/core/log.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -2,7 +2,8 @@
 
 #include "config/default_icon.h"
 #include "shell/core/color_scheme.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
+#include "shell/core/page_close.h"
 #include "shell/theme_watcher.h"
 
 #include <cassert>
@@ -71,12 +72,16 @@ MainLoop::MainLoop()
     }), this);
     g_application_register(G_APPLICATION(m_application.get()), nullptr, nullptr);
 
-    // A missing bus or portal is normal: the window then keeps GTK's own preference.
-    startThemeWatcher([this](config::Theme theme) { onThemeChanged(theme); });
+    // The desktop's preference, asked once for every window to come (a blocking call of up to 5 s), then followed. A
+    // missing bus or portal is normal: the windows then keep GTK's own preference.
+    if (auto theme = queryColorScheme())
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
+    m_themeWatcher = ThemeWatcher::start([this](config::Theme theme) { onThemeChanged(theme); });
 }
 
 MainLoop::~MainLoop()
 {
+    m_themeWatcher.reset();
     m_windows.clear();
     g_signal_handlers_disconnect_by_data(m_application.get(), this);
 }
@@ -131,6 +136,12 @@ void MainLoop::onThemeChanged(config::Theme theme)
     }
 }
 
+void MainLoop::quit()
+{
+    g_application_release(G_APPLICATION(m_application.get()));
+    g_application_quit(G_APPLICATION(m_application.get()));
+}
+
 void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
 {
     const EventScope target { EventScope::Kind::WindowTarget, window.label() };
@@ -169,20 +180,28 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
         const bool holdBack = hasWindowListener && hasWindowListener(window.label(), "quarn://close-requested");
         emit({ "quarn://close-requested", nullptr, target });
         if (!holdBack)
-            window.destroyNative();
+            window.askPagesToClose();
         break;
     }
     case WindowEvent::Kind::Destroyed: {
         emit({ "quarn://destroyed", nullptr, target });
+        const bool hasSentRequests = window.hasSentCloseRequests();
         auto entry = m_windows.find(window.id());
         if (entry != m_windows.end()) {
             // Dropped after the signal returns: the window object is still on the stack of its own handler.
-            runOnMainThread([owned = std::shared_ptr<Window>(std::move(entry->second))] { });
+            deleteSoon(std::move(entry->second));
             m_windows.erase(entry);
         }
         if (m_windows.empty() && !(preventExit && preventExit())) {
-            g_application_release(G_APPLICATION(m_application.get()));
-            g_application_quit(G_APPLICATION(m_application.get()));
+            // The requests that the closing pages sent are in the engine's network process, which ends with the
+            // program: they get a moment to leave.
+            if (hasSentRequests)
+                g_timeout_add(kCloseRequestGraceMs, +[](gpointer self) noexcept -> gboolean {
+                    static_cast<MainLoop*>(self)->quit();
+                    return G_SOURCE_REMOVE;
+                }, this);
+            else
+                quit();
         }
         break;
     }

@@ -14,6 +14,8 @@
 
 namespace shell {
 
+class ThemeWatcher;
+
 class MainLoop {
 public:
     /// Initialises GTK on the main thread; an error text when GTK refuses (no display, say).
@@ -53,12 +55,14 @@ public:
 
 private:
     void onWindowEvent(Window&, const WindowEvent&);
+    void quit();
     void onThemeChanged(config::Theme);
 
     GRef<GtkApplication> m_application;
     std::map<std::uint32_t, std::unique_ptr<Window>> m_windows;
     std::function<void(MainLoop&)> m_onReady;
     bool m_isWayland = false;
+    std::unique_ptr<ThemeWatcher> m_themeWatcher; // first to go: its changes reach the windows
 };
 
 } // namespace shell

@@ -1,6 +1,6 @@
 #include "shell/offline_page.h"
 
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <cassert>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "shell/pointer_input.h"
 
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <cassert>
 

@@ -1,10 +1,10 @@
 #include "shell/theme_watcher.h"
 
 #include "shell/core/color_scheme.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 
 #include <cstring>
-#include <thread>
+#include <sys/socket.h>
 
 #include <dbus/dbus.h>
 
@@ -19,14 +19,7 @@ constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
 constexpr int kTimeoutMs = 5000;
 
-struct ConnectionDeleter {
-    void operator()(DBusConnection* c) const
-    {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
-    }
-};
-using Connection = std::unique_ptr<DBusConnection, ConnectionDeleter>;
+using Connection = ThemeWatcher::Connection;
 
 struct MessageDeleter {
     void operator()(DBusMessage* m) const { dbus_message_unref(m); }
@@ -115,12 +108,18 @@ std::optional<config::Theme> queryColorScheme()
     return themeFromColorScheme(*value);
 }
 
-bool startThemeWatcher(std::function<void(config::Theme)> onChange)
+void ThemeWatcher::CloseConnection::operator()(DBusConnection* connection) const
+{
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+}
+
+std::unique_ptr<ThemeWatcher> ThemeWatcher::start(OnChange onChange)
 {
     dbus_threads_init_default();
     Connection connection = openPrivateSessionBus();
     if (!connection)
-        return false;
+        return nullptr;
     Message addMatch(dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch"));
     const char* rule = "type='signal',interface='org.freedesktop.portal.Settings',member='SettingChanged'";
     dbus_message_append_args(addMatch.get(), DBUS_TYPE_STRING, &rule, DBUS_TYPE_INVALID);
@@ -128,19 +127,43 @@ bool startThemeWatcher(std::function<void(config::Theme)> onChange)
     dbus_error_init(&error);
     Message reply(dbus_connection_send_with_reply_and_block(connection.get(), addMatch.get(), kTimeoutMs, &error));
     dbus_error_free(&error);
-    if (!reply)
-        return false;
+    int socket = -1;
+    if (!reply || !dbus_connection_get_socket(connection.get(), &socket))
+        return nullptr;
+    return std::make_unique<ThemeWatcher>(std::move(connection), socket, std::move(onChange));
+}
 
-    // The thread owns its connection and posts plain values; it runs until the process ends.
-    std::thread([connection = std::move(connection), onChange = std::move(onChange)]() mutable {
-        while (dbus_connection_read_write(connection.get(), kTimeoutMs)) {
-            while (Message message { dbus_connection_pop_message(connection.get()) }) {
-                if (auto theme = themeOfSettingChanged(message.get()))
-                    runOnMainThread([onChange, theme = *theme] { onChange(theme); });
+ThemeWatcher::ThemeWatcher(Connection connection, int socket, OnChange onChange)
+    : m_connection(std::move(connection))
+    , m_socket(socket)
+    , m_onChange(std::make_shared<OnChange>(std::move(onChange)))
+    , m_thread([this] { watch(); })
+{
+}
+
+ThemeWatcher::~ThemeWatcher()
+{
+    // The thread waits in the connection's poll: shutting the socket down ends the wait at once, and the connection
+    // then reads as disconnected. The flag covers a wait that starts after the shutdown.
+    m_isStopping = true;
+    ::shutdown(m_socket, SHUT_RDWR);
+    m_thread.join();
+}
+
+// The thread reads with its own connection and posts plain values.
+void ThemeWatcher::watch()
+{
+    std::weak_ptr<OnChange> onChange = m_onChange;
+    while (!m_isStopping && dbus_connection_read_write(m_connection.get(), kTimeoutMs)) {
+        while (Message message { dbus_connection_pop_message(m_connection.get()) }) {
+            if (auto theme = themeOfSettingChanged(message.get())) {
+                runOnMainThread([onChange, theme = *theme] {
+                    if (auto callback = onChange.lock())
+                        (*callback)(theme);
+                });
             }
         }
-    }).detach();
-    return true;
+    }
 }
 
 } // namespace shell

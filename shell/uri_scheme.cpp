@@ -1,9 +1,8 @@
 #include "shell/uri_scheme.h"
 
 #include "shell/core/gref.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/scheme_conversion.h"
-#include "shell/web_view.h"
 
 #include <libsoup/soup.h>
 
@@ -104,9 +103,11 @@ void finish(WebKitURISchemeRequest* request, bridge::SchemeResponse response)
 {
     const EngineResponse parts = engineResponse(response);
     // The body is handed over as one buffer, without a copy.
-    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    using Body = std::vector<std::uint8_t>;
+    auto body = std::make_unique<Body>(std::move(response.body));
     const gsize length = body->size();
-    GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), length, +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body));
+    const std::uint8_t* data = body->data();
+    GBytesPtr bytes(g_bytes_new_with_free_func(data, length, destroyOwned<Body>, body.release()));
     auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
     auto answer = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
@@ -120,9 +121,15 @@ void finish(WebKitURISchemeRequest* request, bridge::SchemeResponse response)
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
+// What a registered scheme keeps: its name and the context's handlers.
+struct RegisteredScheme {
+    std::string name;
+    std::shared_ptr<const SchemeHandlers> handlers;
+};
+
 void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
 {
-    const std::string& scheme = *static_cast<const std::string*>(data);
+    const RegisteredScheme& scheme = *static_cast<const RegisteredScheme*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (!uri) {
         fail(request, G_FILE_ERROR, "Could not get uri.");
@@ -130,9 +137,9 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
     }
     // The answer is the requesting view's own: its labels authorise the call, its origin heads the reply. A
     // request that names no view of ours has nobody to be answered as, and one from a view without the bridge
-    // reaches nothing of the program's.
-    WebView* view = WebView::of(webkit_uri_scheme_request_get_web_view(request));
-    if (!view || !view->hasBridge()) {
+    // reaches nothing of the program's (it has no handler).
+    auto handler = scheme.handlers->find(webkit_uri_scheme_request_get_web_view(request));
+    if (handler == scheme.handlers->end()) {
         fail(request, G_URI_ERROR, "failed to acquire webview reference");
         return;
     }
@@ -163,16 +170,17 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
             finish(pending->request.get(), std::move(response));
         }, kAnswerPriority);
     };
-    view->handleSchemeRequest(scheme, std::move(*built), std::move(responder));
+    handler->second(scheme.name, std::move(*built), std::move(responder));
 }
 
 } // namespace
 
-void registerUriScheme(WebKitWebContext* context, std::string_view name)
+void registerUriScheme(WebKitWebContext* context, std::string_view name, std::shared_ptr<const SchemeHandlers> handlers)
 {
     assert(isMainThread());
-    webkit_web_context_register_uri_scheme(context, std::string(name).c_str(), onSchemeRequest, new std::string(name),
-        +[](gpointer data) { delete static_cast<std::string*>(data); });
+    auto scheme = std::make_unique<RegisteredScheme>(RegisteredScheme { std::string(name), std::move(handlers) });
+    const std::string schemeName = scheme->name;
+    webkit_web_context_register_uri_scheme(context, schemeName.c_str(), onSchemeRequest, scheme.release(), destroyOwned<RegisteredScheme>);
 }
 
 } // namespace shell

@@ -2,9 +2,8 @@
 
 #include "base/path.h"
 #include "config/app_config.h"
-#include "shell/core/data_directory.h"
 #include "shell/downloads.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/sandbox_probe.h"
 #include "shell/uri_scheme.h"
 
@@ -17,7 +16,6 @@
 #include <cstring>
 #include <map>
 #include <vector>
-#include <sys/stat.h>
 
 namespace shell {
 
@@ -34,47 +32,6 @@ std::map<std::optional<std::string>, std::weak_ptr<WebContext>>& contextsInUse()
 }
 
 bool s_didCreateContext = false;
-
-std::optional<SandboxProbe>& sandboxProbe()
-{
-    static std::optional<SandboxProbe> probe;
-    return probe;
-}
-
-bool isSocket(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
-// The web process runs in the engine's sandbox wherever the sandbox can start, and it sees no more of the machine
-// than the engine itself binds into it (nothing of HOME is added). Where it cannot start, the program still runs,
-// and says so once.
-bool isSandboxAvailable()
-{
-    if (!sandboxProbe())
-        startSandboxProbe();
-    static const bool isAvailable = [] {
-        std::optional<std::string> reason = sandboxProbe()->result();
-        // The web process opens the display the program shows its window on.
-        if (const char* display = g_getenv("DISPLAY"); !reason && display && GDK_IS_X11_DISPLAY(gdk_display_get_default()))
-            reason = unreachableDisplay(display, isSocket);
-        if (reason)
-            std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
-        // The engine binds the user's cache directory in only when it exists at the web process's start; the media
-        // stack keeps its plugin registry there (the application directory's below it).
-        else
-            g_mkdir_with_parents(g_get_user_cache_dir(), 0700);
-        return !reason;
-    }();
-    return isAvailable;
-}
-
-std::optional<std::string_view> environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string_view>(value) : std::nullopt;
-}
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer) noexcept
 {
@@ -100,39 +57,6 @@ GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& da
 
 } // namespace
 
-void startSandboxProbe()
-{
-    assert(isMainThread());
-    if (sandboxProbe())
-        return;
-    std::vector<std::string> userDirectories;
-    for (const char* directory : { g_get_home_dir(), g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir(),
-             g_get_user_runtime_dir() }) {
-        if (directory && directory[0] == '/')
-            userDirectories.emplace_back(directory);
-    }
-    sandboxProbe().emplace(std::move(userDirectories));
-}
-
-std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier)
-{
-    std::optional<std::string> directory = configured;
-    if (!directory) {
-        const char* home = g_get_home_dir();
-        directory = defaultDataDirectory(identifier, environment("XDG_DATA_HOME"), home ? std::optional<std::string_view>(home) : std::nullopt);
-    }
-    if (!directory)
-        return std::nullopt;
-    // The directory holds the login cookies of the till: private to the user, whoever made it.
-    if (g_mkdir_with_parents(directory->c_str(), 0700) != 0)
-        return std::nullopt;
-    struct stat info;
-    if (::stat(directory->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return std::nullopt;
-    makeDataDirectoryPrivate(*directory);
-    return directory;
-}
-
 std::shared_ptr<WebContext> WebContext::forView(const Options& options)
 {
     assert(isMainThread());
@@ -153,7 +77,10 @@ WebContext::WebContext(const Options& options)
 {
     assert(isMainThread());
     // Before the context starts any web process.
-    if (isSandboxAvailable()) {
+    // The web process opens the display the program shows its windows on.
+    const char* display = g_getenv("DISPLAY");
+    const bool isX11 = display && GDK_IS_X11_DISPLAY(gdk_display_get_default());
+    if (isSandboxAvailable(isX11 ? std::optional<std::string_view>(display) : std::nullopt)) {
         webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
         // The engine binds the compositor's socket in when it is named inside the runtime directory, as desktops
         // name it; one named by its full path anywhere else is added, or the web process cannot open the display.
@@ -166,6 +93,11 @@ WebContext::WebContext(const Options& options)
     m_isAutomationAllowed = !s_didCreateContext && automation && std::strcmp(automation, "true") == 0;
     s_didCreateContext = true;
     webkit_web_context_set_automation_allowed(m_context.get(), m_isAutomationAllowed);
+    // Scrollbars drawn by the engine. The switch is deprecated (current engines always draw their own) but still
+    // decides on older ones.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    webkit_web_context_set_use_system_appearance_for_scrollbars(m_context.get(), FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     if (m_isAutomationAllowed)
         g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(onAutomationStarted), nullptr);
 
@@ -194,7 +126,19 @@ void WebContext::registerScheme(std::string_view name)
     if (!m_schemes.insert(std::string(name)).second)
         return;
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(m_context.get()), std::string(name).c_str());
-    registerUriScheme(m_context.get(), name);
+    registerUriScheme(m_context.get(), name, m_schemeHandlers);
+}
+
+void WebContext::setSchemeHandler(WebKitWebView* view, SchemeHandler handler)
+{
+    assert(isMainThread());
+    (*m_schemeHandlers)[view] = std::move(handler);
+}
+
+void WebContext::removeSchemeHandler(WebKitWebView* view)
+{
+    assert(isMainThread());
+    m_schemeHandlers->erase(view);
 }
 
 } // namespace shell

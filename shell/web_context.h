@@ -10,16 +10,9 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/core/gref.h"
+#include "shell/uri_scheme.h"
 
 namespace shell {
-
-/// Starts deciding whether web processes can run in the engine's sandbox (see SandboxProbe). Call once, early in
-/// start-up, before any context exists. Main thread.
-void startSandboxProbe();
-
-/// The data directory a view uses when none is configured, created mode 0700 when missing and made private when not; nullopt when there is
-/// no home directory or the directory cannot be created (the engine then keeps its default storage). Main thread.
-std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier);
 
 /// Owned by the views that use it (shared), released with the last of them. Main thread only.
 class WebContext {
@@ -41,9 +34,12 @@ public:
     WebKitWebContext* get() const { return m_context.get(); }
     bool isAutomationAllowed() const { return m_isAutomationAllowed; }
 
-    /// Registers the custom scheme once per context, as a secure scheme; each request goes to the view that sent
-    /// it (shell/uri_scheme.h). A name already registered is skipped.
+    /// Registers the custom scheme once per context, as a secure scheme; each request goes to the handler of the
+    /// view that sent it (shell/uri_scheme.h). A name already registered is skipped.
     void registerScheme(std::string_view name);
+    /// The handler of the schemes' requests that this engine view sends, until it is removed.
+    void setSchemeHandler(WebKitWebView*, SchemeHandler);
+    void removeSchemeHandler(WebKitWebView*);
 
 private:
     std::optional<std::string> m_dataDirectory; // the sharing key; absent: the engine's default storage
@@ -51,6 +47,8 @@ private:
     bool m_isAutomationAllowed = false;
     GRef<WebKitWebContext> m_context;
     std::set<std::string, std::less<>> m_schemes;
+    // Shared with the registered schemes, which the engine may keep after this object is gone.
+    std::shared_ptr<SchemeHandlers> m_schemeHandlers = std::make_shared<SchemeHandlers>();
 };
 
 } // namespace shell

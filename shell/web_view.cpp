@@ -4,13 +4,16 @@
 #include "config/embedded_assets.h"
 #include "shell/core/asset_scheme.h"
 #include "shell/core/context_menu.h"
-#include "shell/main_thread.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/main_thread.h"
+#include "shell/core/page_close.h"
+#include "shell/notice_bar.h"
 #include "shell/offline_page.h"
 #include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
-#include "shell/window.h"
+#include "shell/view_host.h"
 #include "shell/zoom_keys.h"
 
 #include <cassert>
@@ -21,8 +24,6 @@ namespace {
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
 
-// Scheme requests find their view by this.
-constexpr const char* kWebViewKey = "webview_id";
 constexpr int kDragLeavePriority = 200;
 
 void runScript(WebKitWebView* view, const std::string& script)
@@ -149,9 +150,49 @@ std::optional<MenuAction> menuAction(WebKitContextMenuItem* item)
     return MenuAction::Custom;
 }
 
+// The address that a saving item saves, from what is under the pointer.
+const char* addressToSave(MenuAction action, WebKitHitTestResult* hit)
+{
+    switch (action) {
+    case MenuAction::DownloadLinkToDisk:
+        return webkit_hit_test_result_get_link_uri(hit);
+    case MenuAction::DownloadImageToDisk:
+        return webkit_hit_test_result_get_image_uri(hit);
+    case MenuAction::DownloadVideoToDisk:
+    case MenuAction::DownloadAudioToDisk:
+        return webkit_hit_test_result_get_media_uri(hit);
+    default:
+        return nullptr;
+    }
+}
+
+// The engine's label, in the cashier's language; the engine offers it only through the older action type.
+std::string engineLabel(WebKitContextMenuItem* item)
+{
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkAction* action = webkit_context_menu_item_get_action(item);
+    const char* label = action ? gtk_action_get_label(action) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return label ? label : "";
+}
+
+using WeakView = std::weak_ptr<WebView*>;
+
+// The program's saving item in place of the engine's: the same label, the address as the action's target. A menu
+// still open when the view goes saves nothing.
+WebKitContextMenuItem* savingItem(WebKitContextMenuItem* engineItem, const char* uri, const WeakView& view)
+{
+    auto action = GRef<GSimpleAction>::adopt(g_simple_action_new("save-into-downloads", G_VARIANT_TYPE_STRING));
+    g_signal_connect_data(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer data) noexcept {
+        if (auto view = static_cast<WeakView*>(data)->lock(); view && target)
+            (*view)->saveIntoDownloads(g_variant_get_string(target, nullptr));
+    }), std::make_unique<WeakView>(view).release(), destroyOwnedWithClosure<WeakView>, GConnectFlags(0));
+    return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), engineLabel(engineItem).c_str(), g_variant_new_string(uri));
+}
+
 } // namespace
 
-WebView::WebView(Window& window, const config::WindowConfig& definition, Setup setup)
+WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup setup)
     : m_window(window)
     , m_invokeContext { window.label(), definition.label }
     , m_origin(windowOrigin(definition.url.value))
@@ -186,13 +227,9 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
         webkit_web_view_set_background_color(view, &color);
     }
 
-    // No pre-edit text drawn by the view; scrollbars drawn by the engine. The scrollbar switch is deprecated
-    // (current engines always draw their own) but still decides on older ones.
+    // No pre-edit text drawn by the view.
     if (WebKitInputMethodContext* input = webkit_web_view_get_input_method_context(view))
         webkit_input_method_context_set_enable_preedit(input, FALSE);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    webkit_web_context_set_use_system_appearance_for_scrollbars(m_context->get(), FALSE);
-    G_GNUC_END_IGNORE_DEPRECATIONS
 
     applySettings(view, definition);
     if (setup.till.touch)
@@ -213,11 +250,11 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
     m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
     if (setup.till.hideCursor)
         m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
+    m_notices = std::make_unique<NoticeBar>(window.contentBox());
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
     window.addEdgeResizeHandlers(GTK_WIDGET(view));
-    g_object_set_data(G_OBJECT(view), kWebViewKey, this);
 
     // Scripts at document start: the transport first, then the bridge scripts in order.
     if (hasBridge()) {
@@ -228,9 +265,15 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
             addScript(m_contentManager.get(), std::string(kTouchSelectionScript), false);
     }
 
-    // On the context, shared by every view of it: a view without the bridge has its requests failed.
+    // The context's schemes hand this view's requests to it, so that views sharing the context are each answered as
+    // themselves; a view without the bridge has none, and its requests are failed.
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
+    if (hasBridge()) {
+        m_context->setSchemeHandler(view, [this](std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
+            handleSchemeRequest(scheme, std::move(request), std::move(respond));
+        });
+    }
 
     // Content.
     const std::string url = contentUrl(definition.url);
@@ -247,16 +290,13 @@ WebView::WebView(Window& window, const config::WindowConfig& definition, Setup s
 
 WebView::~WebView()
 {
+    if (m_closeLimit)
+        g_source_remove(m_closeLimit);
     // The window's edge-resize handlers sit on the view too; the engine may keep the widget a little longer.
-    g_signal_handlers_disconnect_by_data(m_view.get(), &m_window);
+    m_window.removeEdgeResizeHandlers(GTK_WIDGET(m_view.get()));
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
     g_signal_handlers_disconnect_by_data(m_contentManager.get(), this);
-    g_object_set_data(G_OBJECT(m_view.get()), kWebViewKey, nullptr);
-}
-
-WebView* WebView::of(WebKitWebView* view)
-{
-    return view ? static_cast<WebView*>(g_object_get_data(G_OBJECT(view), kWebViewKey)) : nullptr;
+    m_context->removeSchemeHandler(m_view.get());
 }
 
 void WebView::evaluateScript(std::string script)
@@ -296,6 +336,42 @@ bridge::ScriptSink WebView::scriptSink() const
     };
 }
 
+namespace {
+
+// Told to the cashier when the download ends; the view may be gone by then.
+struct SaveWatch {
+    std::weak_ptr<WebView*> view;
+    GErrorPtr error;
+};
+
+} // namespace
+
+void WebView::saveIntoDownloads(const std::string& uri)
+{
+    // The context's download handling chooses the destination, as for the page's own downloads.
+    auto download = GRef<WebKitDownload>::adopt(webkit_web_view_download_uri(m_view.get(), uri.c_str()));
+    auto owned = std::make_unique<SaveWatch>(SaveWatch { m_self, nullptr });
+    SaveWatch* watch = owned.get();
+    g_signal_connect(download.get(), "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) noexcept {
+        auto* watch = static_cast<SaveWatch*>(data);
+        if (!watch->error)
+            watch->error.reset(g_error_copy(error));
+    }), watch);
+    // "finished" follows "failed" too.
+    g_signal_connect_data(download.get(), "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) noexcept {
+        auto* watch = static_cast<SaveWatch*>(data);
+        auto view = watch->view.lock();
+        if (!view)
+            return;
+        const char* destination = webkit_download_get_destination(download);
+        if (watch->error || !destination)
+            (*view)->m_notices->show(GTK_MESSAGE_WARNING,
+                std::string("O arquivo não foi salvo: ") + (watch->error ? watch->error->message : "o download foi cancelado."));
+        else
+            (*view)->m_notices->show(GTK_MESSAGE_INFO, std::string("Salvo em ") + destination);
+    }), owned.release(), destroyOwnedWithClosure<SaveWatch>, GConnectFlags(0));
+}
+
 void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)
 {
     assert(isMainThread() && hasBridge());
@@ -310,6 +386,14 @@ void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest
 
 void WebView::onLoadChanged(WebKitLoadEvent event)
 {
+    if (m_close.isClosing()) {
+        const bool isBlank = currentUrl(m_view.get()) == "about:blank";
+        if (event == WEBKIT_LOAD_STARTED && isBlank)
+            onCloseEvent(PageClose::Event::LeaveStarted);
+        else if (event == WEBKIT_LOAD_COMMITTED && isBlank)
+            onCloseEvent(PageClose::Event::LeaveCommitted);
+        return;
+    }
     if (event == WEBKIT_LOAD_COMMITTED && !m_didCommit) {
         m_didCommit = true;
         for (const std::string& script : std::exchange(m_deferredScripts, {}))
@@ -369,6 +453,63 @@ void WebView::onScriptMessage(WebKitJavascriptResult* result)
     m_ipc->handleMessage(m_invokeContext, text ? text.get() : "", currentUrl(m_view.get()), scriptSink());
 }
 
+// Leaving the page for an empty one runs its beforeunload handlers (with the engine's question when the page asks to
+// stay) and then, once the page agreed, its pagehide and unload handlers, whose requests the engine sends on. The
+// engine's own try-close runs the first but not the others; a navigation after it would ask the page twice.
+void WebView::close()
+{
+    onCloseEvent(PageClose::Event::Requested);
+}
+
+void WebView::onCloseEvent(PageClose::Event event)
+{
+    const PageClose::Step step = m_close.handle(event);
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view.get());
+    if (step.leavePage) {
+        // A page kept in the page cache gets no unload event.
+        webkit_settings_set_enable_page_cache(settings, FALSE);
+        webkit_web_view_load_uri(m_view.get(), "about:blank");
+    }
+    if (step.stopLimit && m_closeLimit)
+        g_source_remove(std::exchange(m_closeLimit, 0));
+    if (step.startLimit) {
+        m_closeLimit = g_timeout_add(kPageCloseLimitMs, +[](gpointer self) noexcept -> gboolean {
+            auto* view = static_cast<WebView*>(self);
+            view->m_closeLimit = 0;
+            view->onCloseEvent(PageClose::Event::LimitReached);
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    if (step.askPage) {
+        // The page runs nothing while the engine waits for the cashier's answer: the answer to this comes after it.
+        struct Question {
+            std::weak_ptr<WebView*> view;
+            unsigned number;
+        };
+        webkit_web_view_evaluate_javascript(m_view.get(), "0", 1, nullptr, nullptr, nullptr,
+            +[](GObject*, GAsyncResult*, gpointer data) noexcept {
+                std::unique_ptr<Question> question(static_cast<Question*>(data));
+                if (auto view = question->view.lock(); view && (*view)->m_closeQuestion == question->number)
+                    (*view)->onCloseEvent(PageClose::Event::PageAnswered);
+            },
+            std::make_unique<Question>(Question { m_self, ++m_closeQuestion }).release());
+    }
+    if (step.hideWindow)
+        m_window.onPageLeaving(*this);
+    if (step.reopen)
+        webkit_settings_set_enable_page_cache(settings, TRUE);
+    if (step.closed)
+        m_window.onPageClosed(*this);
+}
+
+gboolean WebView::onScriptDialog(WebKitScriptDialog* dialog)
+{
+    if (m_close.isClosing() && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        onCloseEvent(PageClose::Event::ConfirmationShown);
+    // The engine's own question, in the cashier's language.
+    return FALSE;
+}
+
 // window.close() from the page removes the view only; the window stays until the user closes it. A till keeps its
 // page: an empty till would have to be closed and started again.
 void WebView::onClose()
@@ -389,6 +530,10 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         return;
+    if (m_close.isClosing()) {
+        onCloseEvent(PageClose::Event::PageGone);
+        return;
+    }
     constexpr gint64 kMinimumInterval = 10 * G_USEC_PER_SEC;
     const gint64 now = g_get_monotonic_time();
     const gint64 last = std::exchange(m_lastWebProcessCrash, now);
@@ -398,7 +543,7 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
         webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
-gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event)
+gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)
 {
     // A long press of a finger is a touch till's way to hold a button, not to ask for a menu.
     if (m_touch && TouchInput::isTouchEvent(event))
@@ -410,10 +555,16 @@ gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event)
         all.push_back(WEBKIT_CONTEXT_MENU_ITEM(item->data));
         actions.push_back(menuAction(all.back()));
     }
-    const std::vector<bool> kept = keptItems(actions, m_isLocked ? MenuMode::Till : MenuMode::Normal);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!kept[i])
-            webkit_context_menu_remove(menu, all[i]);
+    const std::vector<MenuChoice> plan = planMenu(actions, m_isLocked ? MenuMode::Till : MenuMode::Normal);
+    // From the end, so that the places of the items still to be seen stay as they were.
+    for (std::size_t i = all.size(); i-- > 0;) {
+        if (plan[i] == MenuChoice::Keep)
+            continue;
+        if (plan[i] == MenuChoice::SaveIntoDownloads) {
+            if (const char* uri = addressToSave(*actions[i], hit); uri && *uri)
+                webkit_context_menu_insert(menu, savingItem(all[i], uri, m_self), int(i));
+        }
+        webkit_context_menu_remove(menu, all[i]);
     }
     // Nothing left: no menu at all rather than an empty one.
     return webkit_context_menu_get_n_items(menu) == 0;
@@ -480,6 +631,19 @@ void WebView::connectSignals(bool isDragDropEnabled)
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<WebView*>(self)->onLoadChanged(event);
     }), this);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept -> gboolean {
+        return static_cast<WebView*>(self)->onScriptDialog(dialog);
+    }), this);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest*, gpointer self) noexcept {
+        static_cast<WebView*>(self)->m_close.noteRequest();
+    }), this);
+    g_signal_connect(view, "load-failed",
+        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) noexcept -> gboolean {
+            auto* view = static_cast<WebView*>(self);
+            if (view->m_close.isClosing())
+                view->onCloseEvent(PageClose::Event::LeaveFailed);
+            return FALSE;
+        }), this);
     g_signal_connect(view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
             static_cast<WebView*>(self)->onWebProcessTerminated(reason);
@@ -499,12 +663,10 @@ void WebView::connectSignals(bool isDragDropEnabled)
         g_signal_connect(view, "enter-fullscreen", G_CALLBACK(handled), this);
         g_signal_connect(view, "leave-fullscreen", G_CALLBACK(handled), this);
     }
-    if (m_isLocked || m_touch) {
-        g_signal_connect(view, "context-menu",
-            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult*, gpointer self) noexcept -> gboolean {
-                return static_cast<WebView*>(self)->onContextMenu(menu, event);
-            }), this);
-    }
+    g_signal_connect(view, "context-menu",
+        G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit, gpointer self) noexcept -> gboolean {
+            return static_cast<WebView*>(self)->onContextMenu(menu, event, hit);
+        }), this);
 
     if (!hasBridge())
         return;

@@ -15,44 +15,45 @@
 #include "bridge/scheme.h"
 #include "config/app_config.h"
 #include "shell/core/gref.h"
+#include "shell/core/page_close.h"
 #include "shell/core/script_queue.h"
 #include "shell/core/till_settings.h"
 #include "shell/web_context.h"
 
 namespace shell {
 
+class NoticeBar;
 class OfflinePage;
 class Printing;
-class Window;
+class ViewHost;
 class ZoomKeys;
 class TouchInput;
 class HiddenCursor;
+
+/// What the program gives a view besides its window's definition.
+struct WebViewSetup {
+    std::string identifier;                     // the program's identifier: names the default data directory
+    std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
+    /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
+    /// script message handler, every request to the program's schemes failed, and no print dialog.
+    const bridge::IpcHandler* ipc;
+    const config::SecuritySettings& security;   // the extra headers of the program's own files
+    /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
+    std::function<bool(const std::string& url)> navigationCheck;
+    TillSettings till;                          // the installer's settings for a till
+};
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
 /// bound when the view is built and goes with every request the view sends.
 class WebView {
 public:
-    /// What the program gives a view besides its window's definition.
-    struct Setup {
-        std::string identifier;                     // the program's identifier: names the default data directory
-        std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
-        /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
-        /// script message handler, every request to the program's schemes failed, and no print dialog.
-        const bridge::IpcHandler* ipc;
-        const config::SecuritySettings& security;   // the extra headers of the program's own files
-        /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
-        std::function<bool(const std::string& url)> navigationCheck;
-        TillSettings till;                          // the installer's settings for a till
-    };
+    using Setup = WebViewSetup;
 
     /// Builds the view, puts it into the window's content box and starts loading.
-    WebView(Window&, const config::WindowConfig&, Setup);
+    WebView(ViewHost&, const config::WindowConfig&, Setup);
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
-
-    /// The view that a WebKit web view belongs to; nullptr for one that is not ours (or no longer).
-    static WebView* of(WebKitWebView*);
 
     const bridge::InvokeContext& invokeContext() const { return m_invokeContext; }
     const std::string& label() const { return m_invokeContext.webviewLabel; }
@@ -68,24 +69,36 @@ public:
     /// while the main thread is busy run as one evaluation, in that order.
     bridge::ScriptSink scriptSink() const;
 
-    /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
-    void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
+    /// Starts closing the page: it is asked first and left, so that its unload handlers run; the window hears when
+    /// the view may go (ViewHost::onPageClosed), or nothing when the cashier keeps the page.
+    void close();
+    /// Whether the page started requests while it closed.
+    bool hasSentCloseRequests() const { return m_close.hasSentRequests(); }
+    bool isClosed() const { return m_close.state() == PageClose::State::Closed; }
+    bool hasAgreedToClose() const { return m_close.state() == PageClose::State::Leaving || isClosed(); }
+
+    /// Saves the address into the download directory by the download rules, and says in the bar where it went.
+    void saveIntoDownloads(const std::string& uri);
 
 private:
+    /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
+    void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
     void connectSignals(bool isDragDropEnabled);
     void onLoadChanged(WebKitLoadEvent);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
     gboolean onButton(GdkEventButton*);
     void onScriptMessage(WebKitJavascriptResult*);
     void onClose();
-    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*);
+    void onCloseEvent(PageClose::Event);
+    gboolean onScriptDialog(WebKitScriptDialog*);
+    gboolean onContextMenu(WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*);
     void onWebProcessTerminated(WebKitWebProcessTerminationReason);
     void onDragDataReceived(GtkSelectionData*, int x, int y);
     void onDragMotion(int x, int y);
     gboolean onDragDrop(GdkDragContext*, int x, int y, guint time);
     void onDragLeave();
 
-    Window& m_window;
+    ViewHost& m_window;
     const bridge::InvokeContext m_invokeContext;
     const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
     const bridge::IpcHandler* m_ipc; // none: no bridge
@@ -96,6 +109,7 @@ private:
     GRef<WebKitUserContentManager> m_contentManager;
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
+    std::unique_ptr<NoticeBar> m_notices;
     std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
     std::unique_ptr<TouchInput> m_touch;
     std::unique_ptr<HiddenCursor> m_hiddenCursor;
@@ -106,6 +120,9 @@ private:
     std::vector<std::string> m_deferredScripts;
     bool m_didCommit = false;
     bool m_isClosed = false;
+    PageClose m_close;
+    guint m_closeLimit = 0;
+    unsigned m_closeQuestion = 0; // numbers the questions asked of a page while its confirmation may be up
     gint64 m_lastWebProcessCrash = 0;
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;

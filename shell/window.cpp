@@ -4,10 +4,10 @@
 #include "shell/core/geometry.h"
 #include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/monitors.h"
 #include "shell/screen_keeper.h"
-#include "shell/theme_watcher.h"
+#include "shell/web_view.h"
 
 #include <algorithm>
 #include <cassert>
@@ -49,7 +49,7 @@ struct MaximizeSequence {
 void scheduleMaximize(GtkWindow* window, bool resizable)
 {
     g_idle_add_full(100,
-        +[](gpointer data) -> gboolean {
+        +[](gpointer data) noexcept -> gboolean {
             auto* sequence = static_cast<MaximizeSequence*>(data);
             switch (sequence->step++) {
             case 0:
@@ -63,8 +63,8 @@ void scheduleMaximize(GtkWindow* window, bool resizable)
                 return G_SOURCE_REMOVE;
             }
         },
-        new MaximizeSequence { GRef<GtkWindow>::retain(window), resizable },
-        +[](gpointer data) { delete static_cast<MaximizeSequence*>(data); });
+        std::make_unique<MaximizeSequence>(MaximizeSequence { GRef<GtkWindow>::retain(window), resizable }).release(),
+        destroyOwned<MaximizeSequence>);
 }
 
 void updateDecorationLayout(GObject* window, GParamSpec*, gpointer headerBar) noexcept
@@ -176,10 +176,6 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     if (attributes.visibleOnAllWorkspaces)
         gtk_window_stick(GTK_WINDOW(m_window));
 
-    // Follow the desktop's preference; an unknown preference leaves GTK's setting alone.
-    if (auto theme = queryColorScheme())
-        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", *theme == config::Theme::Dark, nullptr);
-
     // Not taking focus when first shown, yet focusable once drawn.
     if (attributes.focusable && !attributes.focus) {
         g_signal_connect(m_window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer tag) noexcept -> gboolean {
@@ -248,7 +244,7 @@ Window::~Window()
     }
 }
 
-WebView& Window::createWebView(const config::WindowConfig& definition, WebView::Setup setup)
+WebView& Window::createWebView(const config::WindowConfig& definition, WebViewSetup setup)
 {
     assert(isMainThread());
     m_webViews.push_back(std::make_unique<WebView>(*this, definition, std::move(setup)));
@@ -267,8 +263,35 @@ void Window::dropWebView(WebView& view)
     if (found == m_webViews.end())
         return;
     // Destroyed after the signal that asked for it returns: the view is still on the stack of its own handler.
-    runOnMainThread([owned = std::shared_ptr<WebView>(std::move(*found))] { });
+    deleteSoon(std::move(*found));
     m_webViews.erase(found);
+}
+
+void Window::askPagesToClose()
+{
+    // A page that closed itself earlier (window.close()) left no view: nothing to ask.
+    if (m_webViews.empty()) {
+        destroyNative();
+        return;
+    }
+    for (const auto& view : m_webViews)
+        view->close();
+}
+
+void Window::onPageLeaving(WebView&)
+{
+    const bool haveAllAgreed = std::all_of(m_webViews.begin(), m_webViews.end(), [](const auto& view) { return view->hasAgreedToClose(); });
+    if (m_window && haveAllAgreed)
+        gtk_widget_hide(m_window);
+}
+
+void Window::onPageClosed(WebView& closed)
+{
+    m_hasSentCloseRequests = m_hasSentCloseRequests || closed.hasSentCloseRequests();
+    const bool isLast = std::all_of(m_webViews.begin(), m_webViews.end(),
+        [&](const auto& view) { return view.get() == &closed || view->isClosed(); });
+    if (isLast)
+        destroyNative();
 }
 
 void Window::destroyNative()
@@ -376,6 +399,12 @@ void Window::addEdgeResizeHandlers(GtkWidget* widget)
     };
     g_signal_connect(widget, "button-press-event", G_CALLBACK(onPress), this);
     g_signal_connect(widget, "touch-event", G_CALLBACK(onPress), this);
+}
+
+void Window::removeEdgeResizeHandlers(GtkWidget* widget)
+{
+    // The window's only handlers on widgets other than its own.
+    g_signal_handlers_disconnect_by_data(widget, this);
 }
 
 } // namespace shell

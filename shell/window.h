@@ -11,52 +11,20 @@
 #include <gtk/gtk.h>
 
 #include "config/app_config.h"
-#include "shell/web_view.h"
+#include "shell/core/window_event.h"
+#include "shell/view_host.h"
 
 namespace shell {
 class CloseQuestion;
 class LockedFullscreen;
 class ScreenKeeper;
+class WebView;
+struct WebViewSetup;
 }
 
 namespace shell {
 
-struct WindowEvent {
-    enum class Kind { Resized, Moved, CloseRequested, Destroyed, Focused, ThemeChanged, DragDrop };
-    enum class DragKind { Enter, Over, Drop, Leave };
-    Kind kind = Kind::Resized;
-    std::uint32_t width = 0, height = 0; // Resized, physical
-    std::int32_t x = 0, y = 0;           // Moved, physical
-    bool focused = false;                // Focused
-    config::Theme theme = config::Theme::Light;
-    DragKind drag = DragKind::Enter;
-    std::vector<std::string> paths; // DragDrop enter/drop
-    double dragX = 0, dragY = 0;    // DragDrop position, web view widget coordinates
-
-    static WindowEvent of(Kind kind)
-    {
-        WindowEvent event;
-        event.kind = kind;
-        return event;
-    }
-    static WindowEvent focus(bool focused)
-    {
-        WindowEvent event = of(Kind::Focused);
-        event.focused = focused;
-        return event;
-    }
-    static WindowEvent dragDrop(DragKind drag, double x = 0, double y = 0, std::vector<std::string> paths = {})
-    {
-        WindowEvent event = of(Kind::DragDrop);
-        event.drag = drag;
-        event.dragX = x;
-        event.dragY = y;
-        event.paths = std::move(paths);
-        return event;
-    }
-};
-
-class Window {
+class Window final : public ViewHost {
 public:
     using EventSink = std::function<void(Window&, const WindowEvent&)>;
 
@@ -67,9 +35,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     std::uint32_t id() const { return m_id; }
-    const std::string& label() const { return m_label; }
-    GtkWindow* gtkWindow() const { return GTK_WINDOW(m_window); }
-    GtkBox* contentBox() const { return GTK_BOX(m_contentBox); }
+    const std::string& label() const override { return m_label; }
+    GtkWindow* gtkWindow() const override { return GTK_WINDOW(m_window); }
+    GtkBox* contentBox() const override { return GTK_BOX(m_contentBox); }
 
     /// Shows the window and its children when it is defined visible; hides it otherwise.
     void show();
@@ -87,15 +55,22 @@ public:
     void present(const std::string& token);
 
     /// Builds a web view from the definition into the content box; the window owns it.
-    WebView& createWebView(const config::WindowConfig&, WebView::Setup);
+    WebView& createWebView(const config::WindowConfig&, WebViewSetup);
     /// The window's web view with that label, if it has one.
     WebView* findWebView(std::string_view label) const;
     /// Drops a web view whose widget is gone (the page closed it); from inside the view's own signal handler too.
-    void dropWebView(WebView&);
+    void dropWebView(WebView&) override;
 
     /// Adds the press handlers that start an edge resize on undecorated windows (the window and its web views).
-    void addEdgeResizeHandlers(GtkWidget*);
-    void raise(const WindowEvent&);
+    void addEdgeResizeHandlers(GtkWidget*) override;
+    void removeEdgeResizeHandlers(GtkWidget*) override;
+    void raise(const WindowEvent&) override;
+    void onPageLeaving(WebView&) override;
+    void onPageClosed(WebView&) override;
+    /// After the close request: the window goes once its pages let it (see WebView::close). Main thread.
+    void askPagesToClose();
+    /// Whether the pages started requests while they closed.
+    bool hasSentCloseRequests() const { return m_hasSentCloseRequests; }
     /// Drops the native window: destroys it and the widgets of its web views.
     void destroyNative();
 
@@ -110,6 +85,7 @@ private:
     EventSink m_sink;
     int m_scale = 1;
     bool m_isVisible;
+    bool m_hasSentCloseRequests = false;
     bool m_isFullscreen; // defined full screen: never resized from its edges
     std::unique_ptr<LockedFullscreen> m_fullscreen;
     std::unique_ptr<CloseQuestion> m_closeQuestion;

@@ -1,6 +1,6 @@
 #include "shell/zoom_keys.h"
 
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/core/zoom_level.h"
 
 #include <cassert>

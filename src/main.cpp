@@ -1,4 +1,4 @@
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "src/application.h"
 
 int main(int argc, char** argv)

@@ -8,75 +8,81 @@ namespace {
 
 struct Row {
     MenuAction action;
-    bool isKeptNormally;
-    bool isKeptInTill;
+    MenuChoice normally;
+    MenuChoice inTill;
 };
 
-// Every action of the engine; a new one is left out of a till until it is known here.
+constexpr MenuChoice Keep = MenuChoice::Keep;
+constexpr MenuChoice Drop = MenuChoice::Drop;
+constexpr MenuChoice Save = MenuChoice::SaveIntoDownloads;
+
+// Every action of the engine; a new one is the engine's own in the normal window and left out of a till until it is
+// known here. The program opens no new window, so the items that would open one do nothing; the engine's saving items
+// would save without a word of where the file went.
 constexpr Row kRows[] = {
-    { MenuAction::NoAction, true, false },
-    { MenuAction::OpenLink, true, false },
-    { MenuAction::OpenLinkInNewWindow, true, false },
-    { MenuAction::DownloadLinkToDisk, true, false },
-    { MenuAction::CopyLinkToClipboard, true, false },
-    { MenuAction::OpenImageInNewWindow, true, false },
-    { MenuAction::DownloadImageToDisk, true, false },
-    { MenuAction::CopyImageToClipboard, true, false },
-    { MenuAction::CopyImageUrlToClipboard, true, false },
-    { MenuAction::OpenFrameInNewWindow, true, false },
-    { MenuAction::GoBack, true, false },
-    { MenuAction::GoForward, true, false },
-    { MenuAction::Stop, true, false },
-    { MenuAction::Reload, true, false },
-    { MenuAction::Copy, true, true },
-    { MenuAction::Cut, true, true },
-    { MenuAction::Paste, true, true },
-    { MenuAction::Delete, true, true },
-    { MenuAction::SelectAll, true, true },
-    { MenuAction::InputMethods, true, false },
-    { MenuAction::Unicode, true, false },
-    { MenuAction::SpellingGuess, true, true },
-    { MenuAction::NoGuessesFound, true, true },
-    { MenuAction::IgnoreSpelling, true, true },
-    { MenuAction::LearnSpelling, true, true },
-    { MenuAction::IgnoreGrammar, true, true },
-    { MenuAction::FontMenu, true, false },
-    { MenuAction::Bold, true, false },
-    { MenuAction::Italic, true, false },
-    { MenuAction::Underline, true, false },
-    { MenuAction::Outline, true, false },
-    { MenuAction::InspectElement, true, false },
-    { MenuAction::OpenVideoInNewWindow, true, false },
-    { MenuAction::OpenAudioInNewWindow, true, false },
-    { MenuAction::CopyVideoLinkToClipboard, true, false },
-    { MenuAction::CopyAudioLinkToClipboard, true, false },
-    { MenuAction::ToggleMediaControls, true, false },
-    { MenuAction::ToggleMediaLoop, true, false },
-    { MenuAction::EnterVideoFullscreen, true, false },
-    { MenuAction::MediaPlay, true, false },
-    { MenuAction::MediaPause, true, false },
-    { MenuAction::MediaMute, true, false },
-    { MenuAction::DownloadVideoToDisk, true, false },
-    { MenuAction::DownloadAudioToDisk, true, false },
-    { MenuAction::InsertEmoji, true, false },
-    { MenuAction::PasteAsPlainText, true, true },
-    { MenuAction::Custom, true, false },
+    { MenuAction::NoAction, Keep, Drop },
+    { MenuAction::OpenLink, Keep, Drop },
+    { MenuAction::OpenLinkInNewWindow, Drop, Drop },
+    { MenuAction::DownloadLinkToDisk, Save, Drop },
+    { MenuAction::CopyLinkToClipboard, Keep, Drop },
+    { MenuAction::OpenImageInNewWindow, Drop, Drop },
+    { MenuAction::DownloadImageToDisk, Save, Drop },
+    { MenuAction::CopyImageToClipboard, Keep, Drop },
+    { MenuAction::CopyImageUrlToClipboard, Keep, Drop },
+    { MenuAction::OpenFrameInNewWindow, Drop, Drop },
+    { MenuAction::GoBack, Keep, Drop },
+    { MenuAction::GoForward, Keep, Drop },
+    { MenuAction::Stop, Keep, Drop },
+    { MenuAction::Reload, Keep, Drop },
+    { MenuAction::Copy, Keep, Keep },
+    { MenuAction::Cut, Keep, Keep },
+    { MenuAction::Paste, Keep, Keep },
+    { MenuAction::Delete, Keep, Keep },
+    { MenuAction::SelectAll, Keep, Keep },
+    { MenuAction::InputMethods, Keep, Drop },
+    { MenuAction::Unicode, Keep, Drop },
+    { MenuAction::SpellingGuess, Keep, Keep },
+    { MenuAction::NoGuessesFound, Keep, Keep },
+    { MenuAction::IgnoreSpelling, Keep, Keep },
+    { MenuAction::LearnSpelling, Keep, Keep },
+    { MenuAction::IgnoreGrammar, Keep, Keep },
+    { MenuAction::FontMenu, Keep, Drop },
+    { MenuAction::Bold, Keep, Drop },
+    { MenuAction::Italic, Keep, Drop },
+    { MenuAction::Underline, Keep, Drop },
+    { MenuAction::Outline, Keep, Drop },
+    { MenuAction::InspectElement, Drop, Drop },
+    { MenuAction::OpenVideoInNewWindow, Drop, Drop },
+    { MenuAction::OpenAudioInNewWindow, Drop, Drop },
+    { MenuAction::CopyVideoLinkToClipboard, Keep, Drop },
+    { MenuAction::CopyAudioLinkToClipboard, Keep, Drop },
+    { MenuAction::ToggleMediaControls, Keep, Drop },
+    { MenuAction::ToggleMediaLoop, Keep, Drop },
+    { MenuAction::EnterVideoFullscreen, Keep, Drop },
+    { MenuAction::MediaPlay, Keep, Drop },
+    { MenuAction::MediaPause, Keep, Drop },
+    { MenuAction::MediaMute, Keep, Drop },
+    { MenuAction::DownloadVideoToDisk, Save, Drop },
+    { MenuAction::DownloadAudioToDisk, Save, Drop },
+    { MenuAction::InsertEmoji, Keep, Drop },
+    { MenuAction::PasteAsPlainText, Keep, Keep },
+    { MenuAction::Custom, Keep, Drop },
 };
 
 } // namespace
 
-bool isKept(MenuAction action, MenuMode mode)
+MenuChoice menuChoice(MenuAction action, MenuMode mode)
 {
     for (const Row& row : kRows) {
         if (row.action == action)
-            return mode == MenuMode::Normal ? row.isKeptNormally : row.isKeptInTill;
+            return mode == MenuMode::Normal ? row.normally : row.inTill;
     }
-    return false;
+    return mode == MenuMode::Normal ? Keep : Drop;
 }
 
-std::vector<bool> keptItems(std::span<const std::optional<MenuAction>> items, MenuMode mode)
+std::vector<MenuChoice> planMenu(std::span<const std::optional<MenuAction>> items, MenuMode mode)
 {
-    std::vector<bool> kept(items.size(), false);
+    std::vector<MenuChoice> plan(items.size(), Drop);
     std::optional<std::size_t> pendingSeparator;
     bool hasKeptBefore = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -85,14 +91,14 @@ std::vector<bool> keptItems(std::span<const std::optional<MenuAction>> items, Me
                 pendingSeparator = i;
             continue;
         }
-        if (!isKept(*items[i], mode))
+        plan[i] = menuChoice(*items[i], mode);
+        if (plan[i] == Drop)
             continue;
-        kept[i] = true;
         if (pendingSeparator)
-            kept[*std::exchange(pendingSeparator, std::nullopt)] = true;
+            plan[*std::exchange(pendingSeparator, std::nullopt)] = Keep;
         hasKeptBefore = true;
     }
-    return kept;
+    return plan;
 }
 
 } // namespace shell

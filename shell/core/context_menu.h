@@ -1,5 +1,7 @@
 #pragma once
 // Which items of the engine's context menu a window keeps: a table by item, for the normal window and for a till.
+// In the normal window the items that would open a new window go (the program opens none), and the saving items are
+// the program's own, which save by the download rules and say where the file went.
 
 #include <optional>
 #include <span>
@@ -60,12 +62,18 @@ enum class MenuAction {
 
 enum class MenuMode { Normal, Till };
 
-/// Whether the window keeps an item of that action. A till keeps the editing items only (cut, copy, paste, select
-/// all and the spelling suggestions): nothing there navigates, reloads, downloads, opens a window or inspects.
-bool isKept(MenuAction, MenuMode);
+enum class MenuChoice {
+    Keep,
+    Drop,
+    SaveIntoDownloads, // the program's own saving item in its place
+};
 
-/// For each item of a menu (nullopt for a separator), whether it stays: the kept actions, and a separator only where
-/// kept items stand on both sides of it, once.
-std::vector<bool> keptItems(std::span<const std::optional<MenuAction>> items, MenuMode);
+/// What the window makes of an item of that action. A till keeps the editing items only (cut, copy, paste, select
+/// all and the spelling suggestions): nothing there navigates, reloads, downloads, opens a window or inspects.
+MenuChoice menuChoice(MenuAction, MenuMode);
+
+/// For each item of a menu (nullopt for a separator), what becomes of it: the choices of its actions, and a separator
+/// kept only where kept items stand on both sides of it, once.
+std::vector<MenuChoice> planMenu(std::span<const std::optional<MenuAction>> items, MenuMode);
 
 } // namespace shell

@@ -2,11 +2,24 @@
 
 #include "base/path.h"
 
+#include <glib.h>
+
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace shell {
+
+namespace {
+
+std::optional<std::string_view> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+} // namespace
 
 std::optional<std::string> userDataHome(std::optional<std::string_view> xdgDataHome, std::optional<std::string_view> home)
 {
@@ -47,6 +60,25 @@ void makeDataDirectoryPrivate(const std::string& directory)
         ::close(jar);
     }
     ::close(dir);
+}
+
+std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier)
+{
+    std::optional<std::string> directory = configured;
+    if (!directory) {
+        const char* home = g_get_home_dir();
+        directory = defaultDataDirectory(identifier, environment("XDG_DATA_HOME"), home ? std::optional<std::string_view>(home) : std::nullopt);
+    }
+    if (!directory)
+        return std::nullopt;
+    // The directory holds the login cookies of the till: private to the user, whoever made it.
+    if (g_mkdir_with_parents(directory->c_str(), 0700) != 0)
+        return std::nullopt;
+    struct stat info;
+    if (::stat(directory->c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    makeDataDirectoryPrivate(*directory);
+    return directory;
 }
 
 } // namespace shell

@@ -21,4 +21,9 @@ std::optional<std::string> defaultDataDirectory(std::string_view identifier, std
 /// is a symbolic link or not the user's is left alone.
 void makeDataDirectoryPrivate(const std::string& directory);
 
+/// The data directory a view uses (the configured one, else the default one), created mode 0700 when missing and
+/// made private when not; nullopt when there is no home directory or the directory cannot be created (the engine
+/// then keeps its default storage). Main thread.
+std::optional<std::string> resolveDataDirectory(const std::optional<std::string>& configured, const std::string& identifier);
+
 } // namespace shell

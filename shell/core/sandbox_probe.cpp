@@ -1,6 +1,11 @@
 #include "shell/core/sandbox_probe.h"
 
+#include "shell/core/gref.h"
+#include "shell/core/main_thread.h"
+
+#include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -29,8 +34,8 @@ const char* const kProbeArguments[] = { "--unshare-uts", "--unshare-pid", "--uns
 // exists yet when we look.
 bool isBelowVarTmp(const std::string& directory)
 {
-    g_autofree char* canonical = g_canonicalize_filename(directory.c_str(), "/");
-    const std::string_view path = canonical;
+    const GCharPtr canonical(g_canonicalize_filename(directory.c_str(), "/"));
+    const std::string_view path = canonical.get();
     return path == "/var/tmp" || path.starts_with("/var/tmp/");
 }
 
@@ -175,6 +180,58 @@ const std::optional<std::string>& SandboxProbe::result()
     else
         m_result = std::optional<std::string>(firstLine(std::move(errors)));
     return *m_result;
+}
+
+namespace {
+
+std::optional<SandboxProbe>& sandboxProbe()
+{
+    static std::optional<SandboxProbe> probe;
+    return probe;
+}
+
+bool isSocket(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+} // namespace
+
+void startSandboxProbe()
+{
+    assert(isMainThread());
+    if (sandboxProbe())
+        return;
+    std::vector<std::string> userDirectories;
+    for (const char* directory : { g_get_home_dir(), g_get_user_data_dir(), g_get_user_config_dir(), g_get_user_cache_dir(),
+             g_get_user_runtime_dir() }) {
+        if (directory && directory[0] == '/')
+            userDirectories.emplace_back(directory);
+    }
+    sandboxProbe().emplace(std::move(userDirectories));
+}
+
+// The web process runs in the engine's sandbox wherever the sandbox can start, and it sees no more of the machine
+// than the engine itself binds into it (nothing of HOME is added). Where it cannot start, the program still runs,
+// and says so once.
+bool isSandboxAvailable(std::optional<std::string_view> x11Display)
+{
+    if (!sandboxProbe())
+        startSandboxProbe();
+    static const bool isAvailable = [x11Display] {
+        std::optional<std::string> reason = sandboxProbe()->result();
+        if (!reason && x11Display)
+            reason = unreachableDisplay(*x11Display, isSocket);
+        if (reason)
+            std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
+        // The engine binds the user's cache directory in only when it exists at the web process's start; the media
+        // stack keeps its plugin registry there (the application directory's below it).
+        else
+            g_mkdir_with_parents(g_get_user_cache_dir(), 0700);
+        return !reason;
+    }();
+    return isAvailable;
 }
 
 } // namespace shell

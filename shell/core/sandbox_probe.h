@@ -47,4 +47,13 @@ private:
     std::optional<std::optional<std::string>> m_result;
 };
 
+/// Starts deciding, for the program's one probe, whether web processes can run in the engine's sandbox, with the
+/// user's base directories. Call once, early in start-up, before any web context exists. Main thread.
+void startSandboxProbe();
+
+/// Whether they can (the probe is started first if it was not); waits for the probe the first time, and says once
+/// on standard error why not. `x11Display` is the X display the web process will open (DISPLAY, where the program's
+/// own display is X11): it must be one the sandbox can reach (see unreachableDisplay). Main thread.
+bool isSandboxAvailable(std::optional<std::string_view> x11Display);
+
 } // namespace shell

@@ -392,9 +392,7 @@ class AppServer:
 
     def page(self, path, body_html, script="", headers=None):
         """Serves an HTML page whose script can call report(value)."""
-        html = f"<!DOCTYPE html><html><head><meta charset='utf-8'><script>{REPORT_JS}</script></head>" \
-               f"<body>{body_html}<script>{script}</script></body></html>"
-        self.routes[path] = (200, {"Content-Type": "text/html; charset=utf-8", **(headers or {})}, html)
+        self.routes[path] = (200, {"Content-Type": "text/html; charset=utf-8", **(headers or {})}, page_html(body_html, script))
 
     def report(self, timeout=20, match=None):
         """The next report (that satisfies match, when given)."""
@@ -420,6 +418,12 @@ class AppServer:
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+def page_html(body_html, script=""):
+    """An HTML page whose script can call report(value)."""
+    return f"<!DOCTYPE html><html><head><meta charset='utf-8'><script>{REPORT_JS}</script></head>" \
+           f"<body>{body_html}<script>{script}</script></body></html>"
 
 
 class Listener:
@@ -538,10 +542,11 @@ class App:
         return self._x
 
     def window(self, title=TITLE, timeout=20):
-        """The X window of the program with that title, once it is mapped."""
+        """The X window of this program with that title, once it is mapped (the program may be started by a
+        wrapper that it runs below)."""
         deadline = time.monotonic() + timeout * TIMEOUT_SCALE
         while time.monotonic() < deadline:
-            found = find_window(self.x(), title)
+            found = find_window(self.x(), title, [self.process.pid, *descendants(self.process.pid)])
             if found is not None:
                 return found
             if self.process.poll() is not None:
@@ -703,8 +708,10 @@ def _runtime_dir(home):
     return path
 
 
-def find_window(d, title):
+def find_window(d, title, pids=None):
+    """A mapped window with that title (of one of those processes, when given)."""
     net_wm_name = d.intern_atom("_NET_WM_NAME")
+    net_wm_pid = d.intern_atom("_NET_WM_PID")
     utf8 = d.intern_atom("UTF8_STRING")
     stack = [d.screen().root]
     while stack:
@@ -713,7 +720,9 @@ def find_window(d, title):
             prop = window.get_full_property(net_wm_name, utf8)
             attributes = window.get_attributes()
             if prop is not None and prop.value.decode("utf-8", "replace") == title and attributes.map_state == X.IsViewable:
-                return window
+                owner = window.get_full_property(net_wm_pid, X.AnyPropertyType) if pids is not None else None
+                if pids is None or (owner is not None and owner.value[0] in pids):
+                    return window
             stack.extend(window.query_tree().children)
         except Exception:  # windows come and go while we walk the tree
             continue

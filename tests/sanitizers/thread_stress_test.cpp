@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/channel.h"
-#include "shell/main_thread.h"
+#include "shell/core/main_thread.h"
 #include "shell/thread_pool_runtime.h"
 
 namespace {
