@@ -1,30 +1,10 @@
 #include "bridge/media_type.h"
 
+#include "base/http.h"
+
 namespace bridge {
 
 namespace {
-
-bool isTokenChar(char c)
-{
-    if (c >= 'a' && c <= 'z')
-        return true;
-    if (c >= 'A' && c <= 'Z')
-        return true;
-    if (c >= '0' && c <= '9')
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool isToken(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (!isTokenChar(c))
-            return false;
-    }
-    return true;
-}
 
 bool isHttpWhitespace(char c)
 {
@@ -57,7 +37,7 @@ std::string MediaType::toString() const
     std::string out = essence();
     for (const auto& [name, value] : parameters) {
         out += "; " + name + "=";
-        if (isToken(value)) {
+        if (base::isHttpToken(value)) {
             out += value;
             continue;
         }
@@ -83,7 +63,7 @@ std::optional<MediaType> parseMediaType(std::string_view text)
     std::string_view rest = text.substr(slash + 1);
     auto semicolon = rest.find(';');
     std::string_view subtype = trim(rest.substr(0, semicolon));
-    if (!isToken(type) || !isToken(subtype))
+    if (!base::isHttpToken(type) || !base::isHttpToken(subtype))
         return std::nullopt;
     media.type = lower(type);
     media.subtype = lower(subtype);
@@ -103,7 +83,7 @@ std::optional<MediaType> parseMediaType(std::string_view text)
         if (equals == std::string_view::npos || equals > next)
             return std::nullopt;
         std::string_view name = rest.substr(at, equals - at);
-        if (!isToken(name))
+        if (!base::isHttpToken(name))
             return std::nullopt;
         at = equals + 1;
         std::string value;
@@ -129,7 +109,7 @@ std::optional<MediaType> parseMediaType(std::string_view text)
         } else {
             next = rest.find(';', at);
             std::string_view raw = trim(rest.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
-            if (!isToken(raw))
+            if (!base::isHttpToken(raw))
                 return std::nullopt;
             value = std::string(raw);
             at = next;

@@ -36,9 +36,9 @@ PackageInfo packageInfo()
     return PackageInfo {
         .name = "Brenvo",
         .version = { 1, 0, 0 },
-        .authors = "Marina Albuquerque",
         .description = "Brenvo \u2014 Sistema de Ponto de Venda (App Desktop)",
-        .crateName = "brenvo-desktop",
+        .authors = "Marina Albuquerque",
+        .packageName = "brenvo-desktop",
     };
 }
 

@@ -62,8 +62,6 @@ struct WindowConfig {
     std::optional<double> maxHeight;
     std::optional<PreventOverflow> preventOverflow;
     bool resizable = true;
-    bool maximizable = true;
-    bool minimizable = true;
     bool closable = true;
     std::string title = "Quarn App";
     bool fullscreen = false;
@@ -76,6 +74,18 @@ struct WindowConfig {
     bool alwaysOnBottom = false;
     bool alwaysOnTop = false;
     bool visibleOnAllWorkspaces = false;
+    bool incognito = false;
+    std::optional<std::string> proxyUrl;
+    bool zoomHotkeysEnabled = false;
+    bool useHttpsScheme = false;
+    std::optional<Rgba> backgroundColor;
+    bool javascriptDisabled = false;
+    std::optional<std::string> dataDirectory;
+
+    // Accepted in a definition, with their defaults, and of no effect in this program: nothing here reads them
+    // (other platforms' window and web-view features, or ones that this window leaves to the desktop).
+    bool maximizable = true;
+    bool minimizable = true;
     bool contentProtected = false;
     bool skipTaskbar = false;
     std::optional<std::string> windowClassname;
@@ -88,19 +98,12 @@ struct WindowConfig {
     std::optional<std::string> additionalBrowserArgs;
     bool shadow = true;
     std::optional<WindowEffects> windowEffects;
-    bool incognito = false;
     std::optional<std::string> parent;
-    std::optional<std::string> proxyUrl;
-    bool zoomHotkeysEnabled = false;
     bool browserExtensionsEnabled = false;
-    bool useHttpsScheme = false;
     std::optional<bool> devtools;
-    std::optional<Rgba> backgroundColor;
     std::optional<std::string> backgroundThrottling;
-    bool javascriptDisabled = false;
     bool allowLinkPreview = true;
     bool disableInputAccessoryView = false;
-    std::optional<std::string> dataDirectory;
     std::optional<std::array<std::uint8_t, 16>> dataStoreIdentifier;
     ScrollBarStyle scrollBarStyle = ScrollBarStyle::Default;
     std::optional<std::string> activityName;
@@ -130,11 +133,14 @@ struct SecurityHeaders {
 
 struct SecuritySettings {
     std::optional<std::string> csp;
-    std::optional<std::string> devCsp;
     bool freezePrototype = false;
     IpcPattern pattern = IpcPattern::Brownfield;
-    std::vector<std::string> capabilities;
     std::optional<SecurityHeaders> headers;
+
+    // Accepted, and of no effect in this program: there is no development server, the grants are the permission
+    // manifest's (config/permission_manifest.h), and no asset protocol is registered.
+    std::optional<std::string> devCsp;
+    std::vector<std::string> capabilities;
     bool assetProtocolEnabled = false;
     std::vector<std::string> assetProtocolScope;
 };
@@ -152,19 +158,22 @@ struct BundleSettings {
 };
 
 struct AppConfig {
-    std::optional<std::string> productName;
-    std::optional<std::string> version;
     std::string identifier;
-    std::optional<std::string> mainBinaryName;
     std::vector<WindowConfig> windows;
     FrontendDist frontendDist;
-    std::optional<std::string> devUrl;
     SecuritySettings security;
+    std::map<std::string, nlohmann::json> plugins;
+
+    // Accepted, and of no effect in the running program: the flags stay off, the texts are the package
+    // information's too, and the bundle settings are the packaging step's.
+    std::optional<std::string> productName;
+    std::optional<std::string> version;
+    std::optional<std::string> mainBinaryName;
+    std::optional<std::string> devUrl;
     bool withGlobalApi = false;
     bool gtkApplicationId = false;
     bool macOSPrivateApi = false;
     bool hasTrayIcon = false;
-    std::map<std::string, nlohmann::json> plugins;
     BundleSettings bundle;
 };
 
@@ -173,9 +182,11 @@ struct PackageInfo {
     struct Version {
         unsigned major = 0, minor = 0, patch = 0;
     } version;
-    std::string authors;
     std::string description;
-    std::string crateName;
+
+    // Accepted, and read by nothing in the running program: the package's own files carry them.
+    std::string authors;
+    std::string packageName;
 };
 
 /// The URI schemes the program serves itself: its own files, and the invoke protocol's custom-scheme transport.

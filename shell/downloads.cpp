@@ -62,8 +62,8 @@ gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpo
     const std::string destination = chooseDownloadPath(directory, suggestedName ? suggestedName : "", url, isTaken);
 
     reservedDestinations().insert(destination);
-    g_object_set_data_full(G_OBJECT(download), kDestinationKey, new std::string(destination),
-        +[](gpointer data) { delete static_cast<std::string*>(data); });
+    g_object_set_data_full(G_OBJECT(download), kDestinationKey, std::make_unique<std::string>(destination).release(),
+        destroyOwned<std::string>);
     // Never replace a file: if one appears under this name before the transfer ends, the download fails instead.
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, destination.c_str());

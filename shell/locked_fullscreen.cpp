@@ -93,7 +93,7 @@ void LockedFullscreen::onWindowState(GdkEventWindowState* event)
         return;
     // Taken out by the window manager (a key of its own, a double click): back once the change is through.
     if (!m_reapply) {
-        m_reapply = g_idle_add(+[](gpointer self) -> gboolean {
+        m_reapply = g_idle_add(+[](gpointer self) noexcept -> gboolean {
             auto* lock = static_cast<LockedFullscreen*>(self);
             lock->m_reapply = 0;
             lock->apply();

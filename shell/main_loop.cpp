@@ -189,7 +189,7 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
         auto entry = m_windows.find(window.id());
         if (entry != m_windows.end()) {
             // Dropped after the signal returns: the window object is still on the stack of its own handler.
-            runOnMainThread([owned = std::shared_ptr<Window>(std::move(entry->second))] { });
+            deleteSoon(std::move(entry->second));
             m_windows.erase(entry);
         }
         if (m_windows.empty() && !(preventExit && preventExit())) {

@@ -64,8 +64,8 @@ void logPrintFailure(const std::string& what, const GError& error)
 
 } // namespace
 
-// One print request from the page, watched until the engine says how it ended. A print operation whose dialog is
-// cancelled just goes away, without "finished": the job goes with it.
+// One print request from the page, watched until the engine says how it ended. The operation owns it: a print
+// operation whose dialog is cancelled just goes away, without "finished", and the job goes with it.
 struct PrintJob {
     std::weak_ptr<PrintingState> owner;
     WebKitPrintOperation* operation = nullptr;
@@ -79,16 +79,15 @@ struct PrintJob {
 
 namespace {
 
-void onOperationGone(gpointer job, GObject*) noexcept
-{
-    delete static_cast<PrintJob*>(job);
-}
+constexpr const char* kPrintJobKey = "brenvo-print-job";
 
 void endJob(PrintJob* job)
 {
-    g_signal_handlers_disconnect_by_data(job->operation, job);
-    g_object_weak_unref(G_OBJECT(job->operation), onOperationGone, job);
-    delete job;
+    WebKitPrintOperation* operation = job->operation;
+    g_signal_handlers_disconnect_by_data(operation, job);
+    // The job may hold the last reference to its operation: it is let go of once the job is gone.
+    GRef<WebKitPrintOperation> kept = std::move(job->keptAlive);
+    g_object_set_data(G_OBJECT(operation), kPrintJobKey, nullptr);
 }
 
 } // namespace
@@ -240,12 +239,16 @@ gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
 
 PrintJob* PrintingState::watch(WebKitPrintOperation* operation, PrintPlan plan, std::string savedPrinter)
 {
-    auto* job = new PrintJob;
+    // One job at a time per operation.
+    if (auto* earlier = static_cast<PrintJob*>(g_object_get_data(G_OBJECT(operation), kPrintJobKey)))
+        endJob(earlier);
+    auto owned = std::make_unique<PrintJob>();
+    PrintJob* job = owned.get();
     job->owner = weak_from_this();
     job->operation = operation;
     job->plan = plan;
     job->savedPrinter = std::move(savedPrinter);
-    g_object_weak_ref(G_OBJECT(operation), onOperationGone, job);
+    g_object_set_data_full(G_OBJECT(operation), kPrintJobKey, owned.release(), destroyOwned<PrintJob>);
     g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) noexcept {
         auto* job = static_cast<PrintJob*>(data);
         if (!job->error)

@@ -73,7 +73,7 @@ ScreenKeeper::ScreenKeeper(GtkWindow* window)
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) noexcept {
         static_cast<ScreenKeeper*>(self)->release();
     }), this);
-    g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), +[](GObject*, GAsyncResult* result, gpointer data) {
+    g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), +[](GObject*, GAsyncResult* result, gpointer data) noexcept {
         GDBusConnection* bus = g_bus_get_finish(result, nullptr);
         // Cancelled or no bus: nothing of this object is touched.
         if (!bus)
@@ -102,7 +102,7 @@ void ScreenKeeper::inhibit(std::size_t way)
     m_tryingWay = way;
     g_dbus_connection_call(m_bus.get(), target.destination, target.path, target.interface, "Inhibit", target.arguments(), nullptr,
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeout, m_cancellable.get(),
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
+        +[](GObject* source, GAsyncResult* result, gpointer data) noexcept {
             GError* raw = nullptr;
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
             GErrorPtr error(raw);

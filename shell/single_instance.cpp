@@ -172,7 +172,7 @@ void SingleInstance::onConnection()
         return;
     }
     g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onConnectionReadable,
-        std::make_unique<Connection>(Connection { fd, {}, &m_activate }).release(), +[](gpointer data) {
+        std::make_unique<Connection>(Connection { fd, {}, &m_activate }).release(), +[](gpointer data) noexcept {
             std::unique_ptr<Connection> connection(static_cast<Connection*>(data));
             ::close(connection->fd);
         });

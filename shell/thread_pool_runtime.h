@@ -1,6 +1,8 @@
 #pragma once
 // The task runtime on a GLib thread pool: where asynchronous commands and event tasks run.
 
+#include <memory>
+
 #include <glib.h>
 
 #include "bridge/task_runtime.h"
@@ -19,7 +21,11 @@ public:
     void post(bridge::Task) override;
 
 private:
-    GThreadPool* m_pool = nullptr;
+    // Freed waiting for every queued task to run.
+    struct FreePool {
+        void operator()(GThreadPool*) const;
+    };
+    std::unique_ptr<GThreadPool, FreePool> m_pool;
 };
 
 } // namespace shell

@@ -103,9 +103,11 @@ void finish(WebKitURISchemeRequest* request, bridge::SchemeResponse response)
 {
     const EngineResponse parts = engineResponse(response);
     // The body is handed over as one buffer, without a copy.
-    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    using Body = std::vector<std::uint8_t>;
+    auto body = std::make_unique<Body>(std::move(response.body));
     const gsize length = body->size();
-    GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), length, +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body));
+    const std::uint8_t* data = body->data();
+    GBytesPtr bytes(g_bytes_new_with_free_func(data, length, destroyOwned<Body>, body.release()));
     auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
 
     auto answer = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
@@ -178,8 +180,7 @@ void registerUriScheme(WebKitWebContext* context, std::string_view name, std::sh
     assert(isMainThread());
     auto scheme = std::make_unique<RegisteredScheme>(RegisteredScheme { std::string(name), std::move(handlers) });
     const std::string schemeName = scheme->name;
-    webkit_web_context_register_uri_scheme(context, schemeName.c_str(), onSchemeRequest, scheme.release(),
-        +[](gpointer data) { std::unique_ptr<RegisteredScheme> owned(static_cast<RegisteredScheme*>(data)); });
+    webkit_web_context_register_uri_scheme(context, schemeName.c_str(), onSchemeRequest, scheme.release(), destroyOwned<RegisteredScheme>);
 }
 
 } // namespace shell

@@ -186,7 +186,7 @@ WebKitContextMenuItem* savingItem(WebKitContextMenuItem* engineItem, const char*
     g_signal_connect_data(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer data) noexcept {
         if (auto view = static_cast<WeakView*>(data)->lock(); view && target)
             (*view)->saveIntoDownloads(g_variant_get_string(target, nullptr));
-    }), new WeakView(view), +[](gpointer data, GClosure*) { delete static_cast<WeakView*>(data); }, GConnectFlags(0));
+    }), std::make_unique<WeakView>(view).release(), destroyOwnedWithClosure<WeakView>, GConnectFlags(0));
     return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), engineLabel(engineItem).c_str(), g_variant_new_string(uri));
 }
 
@@ -350,7 +350,8 @@ void WebView::saveIntoDownloads(const std::string& uri)
 {
     // The context's download handling chooses the destination, as for the page's own downloads.
     auto download = GRef<WebKitDownload>::adopt(webkit_web_view_download_uri(m_view.get(), uri.c_str()));
-    auto* watch = new SaveWatch { m_self, nullptr };
+    auto owned = std::make_unique<SaveWatch>(SaveWatch { m_self, nullptr });
+    SaveWatch* watch = owned.get();
     g_signal_connect(download.get(), "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer data) noexcept {
         auto* watch = static_cast<SaveWatch*>(data);
         if (!watch->error)
@@ -368,7 +369,7 @@ void WebView::saveIntoDownloads(const std::string& uri)
                 std::string("O arquivo não foi salvo: ") + (watch->error ? watch->error->message : "o download foi cancelado."));
         else
             (*view)->m_notices->show(GTK_MESSAGE_INFO, std::string("Salvo em ") + destination);
-    }), watch, +[](gpointer data, GClosure*) { delete static_cast<SaveWatch*>(data); }, GConnectFlags(0));
+    }), owned.release(), destroyOwnedWithClosure<SaveWatch>, GConnectFlags(0));
 }
 
 void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)
@@ -486,12 +487,12 @@ void WebView::onCloseEvent(PageClose::Event event)
             unsigned number;
         };
         webkit_web_view_evaluate_javascript(m_view.get(), "0", 1, nullptr, nullptr, nullptr,
-            +[](GObject*, GAsyncResult*, gpointer data) {
+            +[](GObject*, GAsyncResult*, gpointer data) noexcept {
                 std::unique_ptr<Question> question(static_cast<Question*>(data));
                 if (auto view = question->view.lock(); view && (*view)->m_closeQuestion == question->number)
                     (*view)->onCloseEvent(PageClose::Event::PageAnswered);
             },
-            new Question { m_self, ++m_closeQuestion });
+            std::make_unique<Question>(Question { m_self, ++m_closeQuestion }).release());
     }
     if (step.hideWindow)
         m_window.onPageLeaving(*this);

@@ -50,7 +50,7 @@ struct MaximizeSequence {
 void scheduleMaximize(GtkWindow* window, bool resizable)
 {
     g_idle_add_full(100,
-        +[](gpointer data) -> gboolean {
+        +[](gpointer data) noexcept -> gboolean {
             auto* sequence = static_cast<MaximizeSequence*>(data);
             switch (sequence->step++) {
             case 0:
@@ -64,8 +64,8 @@ void scheduleMaximize(GtkWindow* window, bool resizable)
                 return G_SOURCE_REMOVE;
             }
         },
-        new MaximizeSequence { GRef<GtkWindow>::retain(window), resizable },
-        +[](gpointer data) { delete static_cast<MaximizeSequence*>(data); });
+        std::make_unique<MaximizeSequence>(MaximizeSequence { GRef<GtkWindow>::retain(window), resizable }).release(),
+        destroyOwned<MaximizeSequence>);
 }
 
 void updateDecorationLayout(GObject* window, GParamSpec*, gpointer headerBar) noexcept
@@ -275,7 +275,7 @@ void Window::dropWebView(WebView& view)
     if (found == m_webViews.end())
         return;
     // Destroyed after the signal that asked for it returns: the view is still on the stack of its own handler.
-    runOnMainThread([owned = std::shared_ptr<WebView>(std::move(*found))] { });
+    deleteSoon(std::move(*found));
     m_webViews.erase(found);
 }
 

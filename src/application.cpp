@@ -42,7 +42,7 @@ BuiltContext buildContextOnThread()
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kContextThreadStack);
     pthread_t thread;
-    auto body = +[](void* data) -> void* {
+    auto body = +[](void* data) noexcept -> void* {
         // The kernel keeps 15 characters of a thread name: "generated quarn context creation" is cut there.
         pthread_setname_np(pthread_self(), "generated quarn");
         auto* out = static_cast<BuiltContext*>(data);
@@ -64,8 +64,8 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
         .scripts = bridge::pageScripts(state.config, definition, state.ipcScript, windowLabel, definition.label, state.plugins),
         .ipc = state.ipc.get(),
         .security = state.config.security,
-        // No plugin refuses a navigation (nor one whose URI does not parse: the engine shows its own error for it).
-        .navigationCheck = [](const std::string&) { return true; },
+        // No plugin refuses a navigation: the engine decides, with no handler of ours in the way.
+        .navigationCheck = {},
         .till = state.till,
     };
 #if BRENVO_BENCH_NO_BRIDGE_SCRIPTS

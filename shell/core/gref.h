@@ -35,4 +35,16 @@ using GCharPtr = std::unique_ptr<char, GFree<g_free>>;
 using GBytesPtr = std::unique_ptr<GBytes, GFree<g_bytes_unref>>;
 using GStrvPtr = std::unique_ptr<gchar*, GFree<g_strfreev>>;
 
+/// The GDestroyNotify of a value handed to GLib with std::unique_ptr<T>::release(): the notify owns it again.
+template <typename T> void destroyOwned(gpointer data) noexcept
+{
+    std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+
+/// The same for the data of a signal handler (g_signal_connect_data's GClosureNotify).
+template <typename T> void destroyOwnedWithClosure(gpointer data, GClosure*) noexcept
+{
+    std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+
 } // namespace shell

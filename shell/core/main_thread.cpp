@@ -23,15 +23,15 @@ bool isMainThread()
 void runOnMainThread(std::function<void()> task, int priority)
 {
     using Task = std::function<void()>;
-    auto* queued = new Task(std::move(task));
-    handOff(queued);
+    auto queued = std::make_unique<Task>(std::move(task));
+    handOff(queued.get());
     g_idle_add_full(priority,
-        +[](gpointer data) -> gboolean {
+        +[](gpointer data) noexcept -> gboolean {
             takeOver(data);
             (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
         },
-        queued, +[](gpointer data) { delete static_cast<Task*>(data); });
+        queued.release(), destroyOwned<Task>);
 }
 
 } // namespace shell

@@ -1,5 +1,6 @@
 #include "shell/core/sandbox_probe.h"
 
+#include "shell/core/gref.h"
 #include "shell/core/main_thread.h"
 
 #include <cassert>
@@ -31,8 +32,8 @@ const char* const kProbeArguments[] = { "--unshare-uts", "--unshare-pid", "--uns
 // exists yet when we look.
 bool isBelowVarTmp(const std::string& directory)
 {
-    g_autofree char* canonical = g_canonicalize_filename(directory.c_str(), "/");
-    const std::string_view path = canonical;
+    const GCharPtr canonical(g_canonicalize_filename(directory.c_str(), "/"));
+    const std::string_view path = canonical.get();
     return path == "/var/tmp" || path.starts_with("/var/tmp/");
 }
 

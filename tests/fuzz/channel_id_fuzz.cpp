@@ -1,7 +1,9 @@
 // The channel identifiers: the "Quarn-Channel-Id" header of a fetch and the "__CHANNEL__:<id>" argument. Each must
 // accept exactly a decimal unsigned 32-bit number (an optional "+" in front) and nothing else.
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -11,21 +13,17 @@
 
 namespace {
 
-// The rule written out plainly, to compare with.
+// The rule read another way, to compare with: the standard library's number reading, which takes no sign, no space
+// and no prefix, over the whole text after the one optional "+", with the range checked after.
 std::optional<std::uint32_t> reference(std::string_view text)
 {
-    if (!text.empty() && text[0] == '+')
+    if (text.starts_with('+'))
         text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
     std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;
-    }
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
     return static_cast<std::uint32_t>(value);
 }
 

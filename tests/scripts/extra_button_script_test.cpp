@@ -1,4 +1,5 @@
 // The web view's own page scripts run in a real JavaScript engine against a small stand-in for the DOM.
+#include "shell/core/gref.h"
 #include "shell/core/view_scripts.h"
 
 #include <jsc/jsc.h>
@@ -23,26 +24,22 @@ class ExtraButtonScript : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_context = jsc_context_new();
+        m_context = shell::GRef<JSCContext>::adopt(jsc_context_new());
         run(kFakePage);
     }
-    void TearDown() override { g_object_unref(m_context); }
 
     std::string run(const std::string& script)
     {
-        JSCValue* value = jsc_context_evaluate(m_context, script.c_str(), gssize(script.size()));
-        if (JSCException* exception = jsc_context_get_exception(m_context)) {
+        auto value = shell::GRef<JSCValue>::adopt(jsc_context_evaluate(m_context.get(), script.c_str(), gssize(script.size())));
+        if (JSCException* exception = jsc_context_get_exception(m_context.get())) {
             ADD_FAILURE() << jsc_exception_get_message(exception) << "\n" << script;
-            jsc_context_clear_exception(m_context);
+            jsc_context_clear_exception(m_context.get());
         }
-        char* text = jsc_value_to_string(value);
-        std::string result = text ? text : "";
-        g_free(text);
-        g_object_unref(value);
-        return result;
+        shell::GCharPtr text(jsc_value_to_string(value.get()));
+        return text ? text.get() : "";
     }
 
-    JSCContext* m_context = nullptr;
+    shell::GRef<JSCContext> m_context;
 };
 
 TEST_F(ExtraButtonScript, BackPressDispatchesMousedownWithEveryField)

@@ -15,6 +15,7 @@
 #include "bridge/page_scripts.h"
 #include "bridge/plugin.h"
 #include "config/app_config.h"
+#include "shell/core/gref.h"
 #include "shell/core/view_scripts.h"
 
 namespace scripts_test {
@@ -162,7 +163,7 @@ struct Exception {
 class JsPage {
 public:
     JsPage()
-        : m_context(jsc_context_new(), g_object_unref)
+        : m_context(shell::GRef<JSCContext>::adopt(jsc_context_new()))
     {
         run(kFakeWindow);
         run(shell::kTransportScript);
@@ -171,31 +172,25 @@ public:
     /// Evaluates code; an exception fails the test. Returns the value's JSON text ("undefined" when it has none).
     std::string json(std::string_view code)
     {
-        JSCValue* value = evaluate(code);
+        shell::GRef<JSCValue> value = evaluate(code);
         if (!value)
             return "<exception>";
         std::string text = "undefined";
-        if (!jsc_value_is_undefined(value)) {
-            char* raw = jsc_value_to_json(value, 0);
-            if (raw)
-                text = raw;
-            g_free(raw);
+        if (!jsc_value_is_undefined(value.get())) {
+            if (shell::GCharPtr raw { jsc_value_to_json(value.get(), 0) })
+                text = raw.get();
         }
-        g_object_unref(value);
         return text;
     }
 
     /// Evaluates code and returns its value converted to a string.
     std::string string(std::string_view code)
     {
-        JSCValue* value = evaluate(code);
+        shell::GRef<JSCValue> value = evaluate(code);
         if (!value)
             return "<exception>";
-        char* raw = jsc_value_to_string(value);
-        std::string text = raw ? raw : "";
-        g_free(raw);
-        g_object_unref(value);
-        return text;
+        shell::GCharPtr raw(jsc_value_to_string(value.get()));
+        return raw ? raw.get() : "";
     }
 
     void run(std::string_view code) { json(std::string(code) + "\n;undefined"); }
@@ -203,9 +198,7 @@ public:
     /// Evaluates code that is expected to throw; returns the exception's message, or nothing if it did not throw.
     std::optional<std::string> exception(std::string_view code)
     {
-        JSCValue* value = jsc_context_evaluate(m_context.get(), code.data(), static_cast<gssize>(code.size()));
-        if (value)
-            g_object_unref(value);
+        shell::GRef<JSCValue>::adopt(jsc_context_evaluate(m_context.get(), code.data(), static_cast<gssize>(code.size())));
         JSCException* exception = jsc_context_get_exception(m_context.get());
         if (!exception)
             return std::nullopt;
@@ -223,22 +216,19 @@ public:
     }
 
 private:
-    JSCValue* evaluate(std::string_view code)
+    shell::GRef<JSCValue> evaluate(std::string_view code)
     {
-        JSCValue* value = jsc_context_evaluate(m_context.get(), code.data(), static_cast<gssize>(code.size()));
+        auto value = shell::GRef<JSCValue>::adopt(jsc_context_evaluate(m_context.get(), code.data(), static_cast<gssize>(code.size())));
         if (JSCException* exception = jsc_context_get_exception(m_context.get())) {
-            char* report = jsc_exception_report(exception);
-            ADD_FAILURE() << "script threw: " << (report ? report : "") << "\nin: " << code.substr(0, 300);
-            g_free(report);
+            shell::GCharPtr report(jsc_exception_report(exception));
+            ADD_FAILURE() << "script threw: " << (report ? report.get() : "") << "\nin: " << code.substr(0, 300);
             jsc_context_clear_exception(m_context.get());
-            if (value)
-                g_object_unref(value);
-            return nullptr;
+            return {};
         }
         return value;
     }
 
-    std::unique_ptr<JSCContext, decltype(&g_object_unref)> m_context;
+    shell::GRef<JSCContext> m_context;
 };
 
 /// The scripts of the main window's web view, as the program builds them, with a fixed invoke key.

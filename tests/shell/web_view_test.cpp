@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -190,27 +191,40 @@ TEST_F(WebViewTest, AnAdmittedRequestThatIsNeverAnsweredFailsAsARefusedConnectio
     EXPECT_EQ(checked[1].command, "plugin:report|drop_later-TypeError");
 }
 
+// Set when the object it watches is finalized.
+struct Finalized {
+    explicit Finalized(gpointer object) { g_object_weak_ref(G_OBJECT(object), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &isDone); }
+    bool isDone = false;
+};
+
 TEST_F(WebViewTest, APageThatClosesItsViewLeavesTheWindowAndReleasesTheView)
 {
-    shell::Window* window = nullptr;
-    bool isFinalized = false;
+    struct State {
+        shell::Window* window = nullptr;
+        std::optional<Finalized> view, context, gtkWindow;
+    } state;
     run([&](shell::MainLoop& loop) {
-        window = &loop.createWindow(definition("main"));
-        shell::WebView& view = window->createWebView(definition("main"), setup({ { "window.close();", true } }));
-        g_object_weak_ref(G_OBJECT(view.webkitView()), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &isFinalized);
+        state.window = &loop.createWindow(definition("main"));
+        shell::WebView& view = state.window->createWebView(definition("main"), setup({ { "window.close();", true } }));
+        state.view.emplace(view.webkitView());
+        state.context.emplace(webkit_web_view_get_context(view.webkitView()));
+        state.gtkWindow.emplace(state.window->gtkWindow());
         // The view is dropped once its "close" handler has returned; the window stays until it is closed.
         g_timeout_add(100, +[](gpointer data) -> gboolean {
-            auto* state = static_cast<std::pair<shell::Window*, bool*>*>(data);
-            if (state->first->findWebView("main"))
+            auto& state = *static_cast<State*>(data);
+            if (state.window->findWebView("main"))
                 return G_SOURCE_CONTINUE;
-            EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(state->first->gtkWindow())));
-            EXPECT_TRUE(*state->second) << "the closed view's engine object is still alive";
-            state->first->destroyNative();
-            delete state;
+            EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(state.window->gtkWindow())));
+            EXPECT_TRUE(state.view->isDone) << "the closed view's engine object is still alive";
+            // The view was the context's only one.
+            EXPECT_TRUE(state.context->isDone) << "the closed view's web context is still alive";
+            state.window->destroyNative();
             return G_SOURCE_REMOVE;
-        }, new std::pair<shell::Window*, bool*>(window, &isFinalized));
+        }, &state);
     });
-    EXPECT_TRUE(isFinalized);
+    EXPECT_TRUE(state.view->isDone);
+    EXPECT_TRUE(state.context->isDone) << "the web context outlived its views";
+    EXPECT_TRUE(state.gtkWindow->isDone) << "the window outlived the main loop";
 }
 
 } // namespace
