@@ -49,12 +49,6 @@ void EventListeners::unlisten(std::string_view event, std::uint32_t eventId)
     std::erase_if(m_listeners, [&](const Listener& listener) { return listener.event == event && listener.id == eventId; });
 }
 
-void EventListeners::forgetWebview(std::string_view webviewLabel)
-{
-    std::lock_guard lock(m_lock);
-    std::erase_if(m_listeners, [&](const Listener& listener) { return listener.webviewLabel == webviewLabel; });
-}
-
 bool EventListeners::hasListener(std::string_view event, const EventScope& scope) const
 {
     std::lock_guard lock(m_lock);

@@ -31,8 +31,6 @@ public:
     /// Records a listener of the page in the web view; returns its event identifier (1, 2, 3, …).
     std::uint32_t listen(std::string webviewLabel, std::string event, EventTarget);
     void unlisten(std::string_view event, std::uint32_t eventId);
-    /// Forgets every listener of a web view whose page went away.
-    void forgetWebview(std::string_view webviewLabel);
     bool hasListener(std::string_view event, const EventScope&) const;
 
     /// Evaluates the dispatch script once in each web view that has listeners for the event in its scope,

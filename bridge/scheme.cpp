@@ -13,9 +13,4 @@ const std::string* findHeader(const std::vector<Header>& headers, std::string_vi
     return nullptr;
 }
 
-BodyReader bodyOf(std::vector<std::uint8_t> bytes)
-{
-    return [bytes = std::move(bytes)] { return bytes; };
-}
-
 } // namespace bridge

@@ -26,9 +26,6 @@ struct SchemeRequest {
     BodyReader readBody;         // none: an empty body
 };
 
-/// A reader of bytes already at hand.
-BodyReader bodyOf(std::vector<std::uint8_t>);
-
 struct SchemeResponse {
     int status = 200;
     std::vector<Header> headers;

@@ -190,21 +190,6 @@ PermissionSet defaultSet(std::span<const std::string_view> members)
 
 } // namespace
 
-std::string permissionIdentifier(std::string_view prefix, std::string_view command)
-{
-    std::string identifier(prefix);
-    for (char c : command)
-        identifier += c == '_' ? '-' : c;
-    return identifier;
-}
-
-std::string fullCommandName(std::string_view manifestKey, std::string_view command)
-{
-    if (manifestKey.starts_with("core:"))
-        manifestKey.remove_prefix(5);
-    return "plugin:" + std::string(manifestKey) + "|" + std::string(command);
-}
-
 PermissionManifest buildPermissionManifest()
 {
     PermissionManifest manifest;

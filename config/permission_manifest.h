@@ -41,10 +41,4 @@ using PermissionManifest = std::map<std::string, Manifest, std::less<>>;
 /// The manifest of this program: "core" and the nine "core:<plugin>" manifests.
 PermissionManifest buildPermissionManifest();
 
-/// The name a page invokes a plugin command by: "core:window" and "set_title" give "plugin:window|set_title".
-std::string fullCommandName(std::string_view manifestKey, std::string_view command);
-
-/// "allow-" or "deny-" followed by the command name with every "_" replaced by "-".
-std::string permissionIdentifier(std::string_view prefix, std::string_view command);
-
 } // namespace config

@@ -1,4 +1,6 @@
 #pragma once
+// The desktop portal's colour-scheme values and the themes they stand for.
+
 #include <cstdint>
 
 #include "config/app_config.h"

@@ -11,6 +11,12 @@
 
 namespace {
 
+// A body reader of bytes already at hand.
+bridge::BodyReader bodyOf(std::vector<std::uint8_t> bytes)
+{
+    return [bytes = std::move(bytes)] { return bytes; };
+}
+
 // The input reads like the request itself, so that the seeds are readable and mutations stay meaningful:
 //   <method> <path>\n<name>: <value>\n...\n\n<body>
 // Header names and values may hold any byte but a newline (carriage returns, NULs and non-ASCII included).
@@ -38,7 +44,7 @@ bridge::SchemeRequest requestFrom(std::string_view text)
             value.remove_prefix(1);
         request.headers.push_back({ std::string(name), std::string(value) });
     }
-    request.readBody = bridge::bodyOf({ text.begin(), text.end() });
+    request.readBody = bodyOf({ text.begin(), text.end() });
     return request;
 }
 

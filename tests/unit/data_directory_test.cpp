@@ -97,4 +97,17 @@ TEST_F(PrivateStore, AMissingDirectoryIsNotCreated)
     EXPECT_FALSE(fs::exists(store));
 }
 
+TEST(DataDirectory, FromTheDataHome)
+{
+    using shell::defaultDataDirectory;
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "/data", "/home/caixa"), "/data/com.brenvo.desktop");
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "/data/", "/home/caixa"), "/data/com.brenvo.desktop");
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", std::nullopt, "/home/caixa"), "/home/caixa/.local/share/com.brenvo.desktop");
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "relative/data", "/home/caixa"), "/home/caixa/.local/share/com.brenvo.desktop");
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "", "/home/caixa/"), "/home/caixa/.local/share/com.brenvo.desktop");
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "/data", std::nullopt), "/data/com.brenvo.desktop");
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", std::nullopt, std::nullopt), std::nullopt);
+    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", std::nullopt, ""), std::nullopt);
+}
+
 } // namespace

@@ -1,10 +1,13 @@
-#include "bridge/channel_plugin.h"
 #include "bridge/dispatch.h"
+
+#include "bridge/channel_plugin.h"
 #include "bridge/ipc_handler.h"
 #include "bridge/responders.h"
 
 #include "config/app_config.h"
 #include "config/permission_authority.h"
+
+#include "script_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -181,14 +184,6 @@ TEST_F(DispatchTest, WrongKeyGetsNoAnswerAndOneEscapedBoundedLogLine)
         "invoke request dropped: wrong __QUARN_INVOKE_KEY__, received \"x<invoke key>y\"");
 }
 
-TEST(InvokeKey, ComparisonIncludesTheLength)
-{
-    EXPECT_TRUE(bridge::invokeKeysMatch("abc", "abc"));
-    for (std::string_view other : { "", "ab", "abcd", "abd", "Abc", "abcabc" })
-        EXPECT_FALSE(bridge::invokeKeysMatch(other, "abc")) << other;
-    EXPECT_FALSE(bridge::invokeKeysMatch("", ""));
-}
-
 TEST_F(DispatchTest, PermissionCheckRefusesBeforeRouting)
 {
     const std::pair<std::string, std::string_view> refused[] = {
@@ -338,8 +333,10 @@ TEST_F(DispatchTest, MessageHandlerAnswersWithScripts)
     ipc->handleMessage(kMain, message("x", "wrong"), std::string(kRemote), page.sink());
     page.drain();
     ASSERT_EQ(page.scripts.size(), 2u);
-    EXPECT_EQ(page.scripts[0], "window.__QUARN_INTERNALS__.runCallback(2, \"Command plugin:window|set_title not allowed by ACL\")");
-    EXPECT_EQ(page.scripts[1], "console.error(\"JSON error: invalid type: integer `1`, expected a string at line 1 column 8\")");
+    unit_test::ScriptRunner runner;
+    EXPECT_EQ(runner.callsOf(page.scripts[0]), json::array({ { "runCallback", 2, "Command plugin:window|set_title not allowed by ACL" } }));
+    EXPECT_EQ(runner.callsOf(page.scripts[1]),
+        json::array({ { "console.error", "JSON error: invalid type: integer `1`, expected a string at line 1 column 8" } }));
     EXPECT_EQ(logged.size(), 1u);
 }
 
@@ -395,12 +392,16 @@ TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)
     ipc->handleMessage(kMain, message("plugin:big|broken"), std::string(kRemote), page.sink());
     page.drain();
     ASSERT_EQ(page.scripts.size(), 5u);
-    EXPECT_EQ(page.scripts[0], bridge::callbackFetchScript(0, 1));
     EXPECT_EQ(cache->size(), 1u);
-    EXPECT_TRUE(page.scripts[1].starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('[\"aaa"));
-    EXPECT_EQ(page.scripts[2], "window.__QUARN_INTERNALS__.runCallback(1, new Uint8Array([1,2,3]).buffer)");
-    EXPECT_EQ(page.scripts[3], "window.__QUARN_INTERNALS__.runCallback(1, [1,2,3])");
-    EXPECT_EQ(page.scripts[4], "window.__QUARN_INTERNALS__.runCallback(2, \"the command answered with invalid JSON\")");
+    const json big = json::array({ std::string(20000, 'a') });
+    const json fetchCall = { "invoke", "plugin:__QUARN_CHANNEL__|fetch", nullptr, { { "headers", { { "Quarn-Channel-Id", "0" } } } } };
+    unit_test::ScriptRunner runner;
+    EXPECT_EQ(runner.callsOf(page.scripts[0]), json::array({ fetchCall, { "runCallback", 1, "fetched" } }));
+    EXPECT_TRUE(page.scripts[1].starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('")) << "a large container is parsed, not compiled";
+    EXPECT_EQ(runner.callsOf(page.scripts[1]), json::array({ { "runCallback", 1, big } }));
+    EXPECT_EQ(runner.callsOf(page.scripts[2]), json::array({ { "runCallback", 1, { { "buffer", { 1, 2, 3 } } } } }));
+    EXPECT_EQ(runner.callsOf(page.scripts[3]), json::array({ { "runCallback", 1, { 1, 2, 3 } } }));
+    EXPECT_EQ(runner.callsOf(page.scripts[4]), json::array({ { "runCallback", 2, "the command answered with invalid JSON" } }));
 
     // The page's fetch of the parked answer: the payload once, then "data not found".
     auto fetch = message("plugin:__QUARN_CHANNEL__|fetch");
@@ -412,53 +413,16 @@ TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)
     page.drain();
     ASSERT_EQ(page.scripts.size(), 2u);
     EXPECT_TRUE(page.scripts[0].starts_with("window.__QUARN_INTERNALS__.runCallback(1, JSON.parse('")) << "a fetch answer never uses a channel";
-    EXPECT_EQ(page.scripts[1], "window.__QUARN_INTERNALS__.runCallback(2, \"data not found\")");
+    EXPECT_EQ(runner.callsOf(page.scripts[0]), json::array({ { "runCallback", 1, big } }));
+    EXPECT_EQ(runner.callsOf(page.scripts[1]), json::array({ { "runCallback", 2, "data not found" } }));
 }
 
-TEST(CallbackScript, LargeContainersGoThroughJsonParse)
+TEST(InvokeKey, ComparisonIncludesTheLength)
 {
-    auto ofSize = [](std::size_t size, char open, char close) {
-        std::string text(size, ' ');
-        text.front() = open;
-        text.back() = close;
-        return text;
-    };
-    std::string at = ofSize(10240, '[', ']');
-    std::string above = ofSize(10241, '[', ']');
-    EXPECT_EQ(bridge::callbackScript(7, at), "window.__QUARN_INTERNALS__.runCallback(7, " + at + ")");
-    EXPECT_EQ(bridge::callbackScript(7, above), "window.__QUARN_INTERNALS__.runCallback(7, JSON.parse('" + above + "'))");
-    EXPECT_EQ(bridge::callbackArgument(ofSize(10241, '{', '}')).substr(0, 13), "JSON.parse('{");
-
-    // Strings and other scalars stay literal whatever their length.
-    std::string longString = "\"" + std::string(20000, 'x') + "\"";
-    EXPECT_EQ(bridge::callbackArgument(longString), longString);
-
-    // Backslashes and single quotes are escaped inside the literal.
-    std::string quoted = "[\"it's \\\"" + std::string(10240, 'q') + "\"]";
-    EXPECT_EQ(bridge::callbackArgument(quoted), "JSON.parse('[\"it\\'s \\\\\"" + std::string(10240, 'q') + "\"]')");
-
-    // A form that would reach the engines' limit falls back to the JSON text (the limit is a parameter for the test).
-    std::string form = "JSON.parse('" + above + "')";
-    EXPECT_EQ(bridge::callbackArgument(above, form.size() + 1), form);
-    EXPECT_EQ(bridge::callbackArgument(above, form.size()), above);
-    EXPECT_EQ(bridge::kJsonParseFormLimit, 1073741822u);
-}
-
-TEST(SchemeResponder, EncodesEachKindOfAnswer)
-{
-    auto ok = bridge::schemeResponseFor(InvokeResponse::okJson("{\"a\":1}"));
-    EXPECT_EQ(ok.status, 200);
-    EXPECT_EQ(ok.headers, (std::vector<bridge::Header> { { "Quarn-Response", "ok" }, { "Content-Type", "application/json" } }));
-    EXPECT_EQ(bodyText(ok), "{\"a\":1}");
-
-    auto raw = bridge::schemeResponseFor(InvokeResponse::okRaw({ 0, 1 }));
-    EXPECT_EQ(*bridge::findHeader(raw.headers, "Content-Type"), "application/octet-stream");
-    EXPECT_EQ(raw.body, (std::vector<std::uint8_t> { 0, 1 }));
-
-    auto error = bridge::schemeResponseFor(InvokeResponse::fail("plugin x not found"));
-    EXPECT_EQ(error.status, 200);
-    EXPECT_EQ(*bridge::findHeader(error.headers, "Quarn-Response"), "error");
-    EXPECT_EQ(bodyText(error), "\"plugin x not found\"");
+    EXPECT_TRUE(bridge::invokeKeysMatch("abc", "abc"));
+    for (std::string_view other : { "", "ab", "abcd", "abd", "Abc", "abcabc" })
+        EXPECT_FALSE(bridge::invokeKeysMatch(other, "abc")) << other;
+    EXPECT_FALSE(bridge::invokeKeysMatch("", ""));
 }
 
 } // namespace

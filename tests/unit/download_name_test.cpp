@@ -1,4 +1,3 @@
-#include "shell/core/data_directory.h"
 #include "shell/core/download_name.h"
 
 #include <gtest/gtest.h>
@@ -73,19 +72,6 @@ TEST(DownloadDirectory, FallsBackToHomeThenTheCurrentDirectory)
     EXPECT_EQ(shell::downloadDirectory("/home/caixa/Missing", "/home/caixa", "/work", isUsable), "/home/caixa");
     EXPECT_EQ(shell::downloadDirectory("/read-only", "/nohome", "/work", isUsable), "/work");
     EXPECT_EQ(shell::downloadDirectory(std::nullopt, std::nullopt, "/work", isUsable), "/work");
-}
-
-TEST(DataDirectory, FromTheDataHome)
-{
-    using shell::defaultDataDirectory;
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "/data", "/home/caixa"), "/data/com.brenvo.desktop");
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "/data/", "/home/caixa"), "/data/com.brenvo.desktop");
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", std::nullopt, "/home/caixa"), "/home/caixa/.local/share/com.brenvo.desktop");
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "relative/data", "/home/caixa"), "/home/caixa/.local/share/com.brenvo.desktop");
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "", "/home/caixa/"), "/home/caixa/.local/share/com.brenvo.desktop");
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", "/data", std::nullopt), "/data/com.brenvo.desktop");
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", std::nullopt, std::nullopt), std::nullopt);
-    EXPECT_EQ(defaultDataDirectory("com.brenvo.desktop", std::nullopt, ""), std::nullopt);
 }
 
 } // namespace

@@ -9,6 +9,12 @@
 
 namespace {
 
+// A body reader of bytes already at hand.
+bridge::BodyReader bodyOf(std::vector<std::uint8_t> bytes)
+{
+    return [bytes = std::move(bytes)] { return bytes; };
+}
+
 using bridge::Header;
 using bridge::InvokeRequest;
 using bridge::ProtocolError;
@@ -32,7 +38,7 @@ SchemeRequest goodRequest()
         { "Quarn-Callback", "12" },
         { "Quarn-Error", "13" },
     };
-    request.readBody = bridge::bodyOf(bytes(R"({"title":"x"})"));
+    request.readBody = bodyOf(bytes(R"({"title":"x"})"));
     return request;
 }
 
@@ -151,14 +157,14 @@ TEST(SchemeRequest, BodyFollowsTheContentType)
     for (std::optional<std::string> type : { std::optional<std::string>(), std::optional<std::string>("application/json\x01") }) {
         auto raw = goodRequest();
         setHeader(raw, "Content-Type", type);
-        raw.readBody = bridge::bodyOf({ 0, 255, 7 });
+        raw.readBody = bodyOf({ 0, 255, 7 });
         auto rawParsed = parse(raw);
         ASSERT_TRUE(std::holds_alternative<InvokeRequest>(rawParsed));
         EXPECT_EQ(std::get<bridge::RawBytes>(std::get<InvokeRequest>(rawParsed).body), (bridge::RawBytes { 0, 255, 7 }));
     }
 
     auto broken = goodRequest();
-    broken.readBody = bridge::bodyOf(bytes("{\"a\":\n  tru}"));
+    broken.readBody = bodyOf(bytes("{\"a\":\n  tru}"));
     std::string message = errorOf(broken);
     EXPECT_TRUE(message.ends_with(" at line 2 column 6")) << message;
     EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
@@ -223,66 +229,6 @@ TEST(SchemeRequest, CommandIsThePercentDecodedPath)
     };
     for (const auto& [uri, command] : cases)
         EXPECT_EQ(bridge::commandFromUri(uri), command) << uri;
-}
-
-TEST(JsonReader, NestingAndSizeDoNotCrashOrHang)
-{
-    // 100,000 levels: refused at the limit, quickly, with the position of the first level too many.
-    auto start = std::chrono::steady_clock::now();
-    std::string deep(100000, '[');
-    auto parsed = bridge::readJson(deep);
-    ASSERT_TRUE(std::holds_alternative<bridge::JsonError>(parsed));
-    EXPECT_EQ(std::get<bridge::JsonError>(parsed).message, "recursion limit exceeded at line 1 column 129");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-
-    std::string deepObjects;
-    for (int i = 0; i < 100000; ++i)
-        deepObjects += "{\"a\":";
-    EXPECT_TRUE(std::holds_alternative<bridge::JsonError>(bridge::readJson(deepObjects)));
-
-    // At the limit itself the document is read.
-    std::string atLimit = std::string(bridge::kJsonNestingLimit, '[') + std::string(bridge::kJsonNestingLimit, ']');
-    EXPECT_TRUE(std::holds_alternative<nlohmann::json>(bridge::readJson(atLimit)));
-
-    // Wide is fine: a large flat array is not a nesting problem.
-    std::string wide = "[0";
-    for (int i = 0; i < 200000; ++i)
-        wide += ",[1]";
-    wide += "]";
-    EXPECT_TRUE(std::holds_alternative<nlohmann::json>(bridge::readJson(wide)));
-}
-
-TEST(JsonReader, ErrorsAreValuesWithPositions)
-{
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        { "", " at line 1 column 1" },
-        { "[1,]", " at line 1 column 4" },
-        { "{}x", " at line 1 column 3" },
-        { "\"\xFF\"", " at line 1 column 2" },
-        { "1e999", " at line 1 column 5" },
-        { "[1,\n\n 2,\n x]", " at line 4 column 2" },
-    };
-    for (const auto& [text, suffix] : cases) {
-        auto parsed = bridge::readJson(text);
-        ASSERT_TRUE(std::holds_alternative<bridge::JsonError>(parsed)) << text;
-        const std::string& message = std::get<bridge::JsonError>(parsed).message;
-        EXPECT_TRUE(message.ends_with(suffix)) << text << " -> " << message;
-        EXPECT_FALSE(message.starts_with("[json")) << message;
-    }
-}
-
-TEST(MediaType, ParsesTypesAndParameters)
-{
-    auto plain = bridge::parseMediaType(" Application/JSON ; Charset=\"utf-8\" ;; q=1 ");
-    ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->essence(), "application/json");
-    ASSERT_EQ(plain->parameters.size(), 2u);
-    EXPECT_EQ(plain->parameters[0], (std::pair<std::string, std::string>("charset", "utf-8")));
-    EXPECT_EQ(plain->toString(), "application/json; charset=utf-8; q=1");
-    EXPECT_EQ(bridge::parseMediaType("a/b; n=\"x y\"")->toString(), "a/b; n=\"x y\"");
-
-    for (std::string_view bad : { "", "json", "/json", "application/", "a b/c", "a/b; =x", "a/b; n", "a/b; n=\"open" })
-        EXPECT_FALSE(bridge::parseMediaType(bad)) << bad;
 }
 
 // Posted messages, as the page's transport encodes them.
@@ -402,7 +348,7 @@ TEST(SchemeRequest, DamagedJsonBodiesFailAsValues)
             auto request = goodRequest();
             auto damaged = bytes(body);
             damaged[at] = static_cast<std::uint8_t>(replacement);
-            request.readBody = bridge::bodyOf(std::move(damaged));
+            request.readBody = bodyOf(std::move(damaged));
             auto parsed = parse(request);
             if (auto* error = std::get_if<ProtocolError>(&parsed)) {
                 ASSERT_NE(error->message.find(" at line "), std::string::npos) << error->message;

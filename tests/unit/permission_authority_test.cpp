@@ -1,5 +1,7 @@
 #include "config/permission_authority.h"
 
+#include "command_names.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,7 +112,7 @@ TEST(ResolveAccess, ProgramAuthorityGrantsNothing)
         for (const auto& [key, manifest] : authority->manifest()) {
             for (const auto& [identifier, permission] : manifest.permissions) {
                 for (const auto& command : permission.allowedCommands)
-                    EXPECT_FALSE(authority->resolve_access(config::fullCommandName(key, command), "main", "main", origin)) << command;
+                    EXPECT_FALSE(authority->resolve_access(unit_test::fullCommandName(key, command), "main", "main", origin)) << command;
             }
         }
     }

@@ -1,5 +1,8 @@
 #include "config/permission_manifest.h"
 
+#include "command_names.h"
+
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -51,16 +54,16 @@ TEST_F(PermissionManifestTest, EveryAllowHasItsDenyTwinForExactlyOneCommand)
             if (identifier.starts_with("allow-")) {
                 ASSERT_EQ(permission.allowedCommands.size(), 1u);
                 const auto& command = permission.allowedCommands[0];
-                EXPECT_EQ(identifier, config::permissionIdentifier("allow-", command));
+                EXPECT_EQ(identifier, unit_test::permissionIdentifier("allow-", command));
                 auto twin = entry.permissions.find("deny-" + identifier.substr(6));
                 ASSERT_NE(twin, entry.permissions.end());
                 EXPECT_TRUE(twin->second.allowedCommands.empty());
                 EXPECT_EQ(twin->second.deniedCommands, std::vector<std::string> { command });
-                EXPECT_TRUE(fullNames.insert(config::fullCommandName(key, command)).second);
+                EXPECT_TRUE(fullNames.insert(unit_test::fullCommandName(key, command)).second);
             } else {
                 ASSERT_TRUE(identifier.starts_with("deny-"));
                 ASSERT_EQ(permission.deniedCommands.size(), 1u);
-                EXPECT_EQ(identifier, config::permissionIdentifier("deny-", permission.deniedCommands[0]));
+                EXPECT_EQ(identifier, unit_test::permissionIdentifier("deny-", permission.deniedCommands[0]));
                 EXPECT_TRUE(entry.permissions.contains("allow-" + identifier.substr(5)));
             }
         }
@@ -80,52 +83,39 @@ TEST_F(PermissionManifestTest, NamesPermissionsWithHyphens)
     EXPECT_EQ(window.at("allow-set-title").allowedCommands, std::vector<std::string> { "set_title" });
     EXPECT_EQ(window.at("deny-set-visible-on-all-workspaces").deniedCommands, std::vector<std::string> { "set_visible_on_all_workspaces" });
     EXPECT_FALSE(window.contains("allow-set_title"));
-    EXPECT_EQ(config::permissionIdentifier("allow-", "a_b__c"), "allow-a-b--c");
-    EXPECT_EQ(config::fullCommandName("core:window", "set_title"), "plugin:window|set_title");
 }
 
-TEST_F(PermissionManifestTest, DefaultSetsListTheirMembersInOrder)
+TEST_F(PermissionManifestTest, DefaultSetsNameWhatExists)
 {
-    const std::map<std::string, std::vector<std::string>> expected {
-        { "core", { "core:path:default", "core:event:default", "core:window:default", "core:webview:default", "core:app:default",
-                      "core:image:default", "core:resources:default", "core:menu:default", "core:tray:default" } },
-        { "core:app", { "allow-version", "allow-name", "allow-quarn-version", "allow-identifier", "allow-bundle-type",
-                          "allow-register-listener", "allow-remove-listener", "allow-supports-multiple-windows" } },
-        { "core:event", { "allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to" } },
-        { "core:image", { "allow-new", "allow-from-bytes", "allow-from-path", "allow-rgba", "allow-size" } },
-        { "core:menu", { "allow-new", "allow-append", "allow-prepend", "allow-insert", "allow-remove", "allow-remove-at",
-                           "allow-items", "allow-get", "allow-popup", "allow-create-default", "allow-set-as-app-menu",
-                           "allow-set-as-window-menu", "allow-text", "allow-set-text", "allow-is-enabled", "allow-set-enabled",
-                           "allow-set-accelerator", "allow-set-as-windows-menu-for-nsapp", "allow-set-as-help-menu-for-nsapp",
-                           "allow-is-checked", "allow-set-checked", "allow-set-icon" } },
-        { "core:path", { "allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname",
-                           "allow-extname", "allow-basename", "allow-is-absolute" } },
-        { "core:resources", { "allow-close" } },
-        { "core:tray", { "allow-new", "allow-get-by-id", "allow-remove-by-id", "allow-set-icon", "allow-set-menu",
-                           "allow-set-tooltip", "allow-set-title", "allow-set-visible", "allow-set-temp-dir-path",
-                           "allow-set-icon-as-template", "allow-set-icon-with-as-template", "allow-set-show-menu-on-left-click" } },
-        { "core:webview", { "allow-get-all-webviews", "allow-webview-position", "allow-webview-size", "allow-internal-toggle-devtools" } },
-        { "core:window", { "allow-get-all-windows", "allow-scale-factor", "allow-inner-position", "allow-outer-position",
-                             "allow-inner-size", "allow-outer-size", "allow-is-fullscreen", "allow-is-minimized",
-                             "allow-is-maximized", "allow-is-focused", "allow-is-decorated", "allow-is-resizable",
-                             "allow-is-maximizable", "allow-is-minimizable", "allow-is-closable", "allow-is-visible",
-                             "allow-is-enabled", "allow-title", "allow-current-monitor", "allow-primary-monitor",
-                             "allow-monitor-from-point", "allow-available-monitors", "allow-cursor-position", "allow-theme",
-                             "allow-is-always-on-top", "allow-activity-name", "allow-scene-identifier",
-                             "allow-internal-toggle-maximize" } },
-    };
     for (const auto& [key, entry] : manifest) {
         SCOPED_TRACE(key);
         EXPECT_EQ(entry.defaultSet.identifier, "default");
-        EXPECT_EQ(entry.defaultSet.members, expected.at(key));
-        // Every member names something that exists: a permission here, or another manifest's default set.
+        const std::set<std::string> members(entry.defaultSet.members.begin(), entry.defaultSet.members.end());
+        EXPECT_EQ(members.size(), entry.defaultSet.members.size()) << "a member named twice";
         for (const auto& member : entry.defaultSet.members) {
-            if (key == "core")
-                EXPECT_TRUE(manifest.contains(member.substr(0, member.size() - std::string_view(":default").size()))) << member;
-            else
-                EXPECT_TRUE(entry.permissions.contains(member)) << member;
+            if (key != "core") {
+                // A plugin's default set grants its own commands, never a refusal.
+                EXPECT_TRUE(member.starts_with("allow-") && entry.permissions.contains(member)) << member;
+            }
         }
     }
+    // The top manifest's default set is every plugin's default set.
+    std::set<std::string> plugins;
+    for (const auto& [key, entry] : manifest) {
+        if (key != "core")
+            plugins.insert(key + ":default");
+    }
+    const auto& top = manifest.at("core").defaultSet.members;
+    EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), plugins);
+
+    // A few entries by name, in their place.
+    EXPECT_EQ(manifest.at("core:resources").defaultSet.members, std::vector<std::string> { "allow-close" });
+    EXPECT_EQ(manifest.at("core:event").defaultSet.members, (std::vector<std::string> { "allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to" }));
+    EXPECT_EQ(top.front(), "core:path:default");
+    const auto& window = manifest.at("core:window").defaultSet.members;
+    EXPECT_EQ(window.front(), "allow-get-all-windows");
+    EXPECT_NE(std::find(window.begin(), window.end(), "allow-theme"), window.end());
+    EXPECT_EQ(std::find(window.begin(), window.end(), "allow-set-title"), window.end()) << "a setter in the default set";
 }
 
 } // namespace

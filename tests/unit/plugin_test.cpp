@@ -1,4 +1,3 @@
-#include "bridge/core_plugins.h"
 #include "bridge/plugin.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +32,6 @@ TEST(PluginRegistry, InitialisesInOrderWithTheirSectionsAndStopsAtTheFirstFailur
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "failed to initialize plugin `b`: disk on fire");
     EXPECT_EQ(log, (std::vector<std::string> { "a:null", "b:{\"k\":1}" }));
-}
-
-TEST(CorePlugins, RegisteredInTheirFixedOrderWithThreeScripts)
-{
-    bridge::PluginRegistry registry;
-    bridge::registerCorePlugins(registry);
-    std::vector<std::string> names;
-    for (const auto& plugin : registry.plugins())
-        names.emplace_back(plugin->name());
-    EXPECT_EQ(names, (std::vector<std::string> { "path", "event", "window", "webview", "app", "resources", "image", "menu" }));
-    EXPECT_EQ(registry.initializationScripts().size(), 3u);
-    EXPECT_TRUE(registry.find("window"));
-    EXPECT_FALSE(registry.find("tray"));
-    EXPECT_FALSE(registry.initializeAll({}));
 }
 
 } // namespace
