@@ -24,6 +24,8 @@ import urllib.parse
 from Xlib import X, display as xdisplay, protocol
 
 BINARY = os.environ.get("BRENVO_BINARY", "")
+# The same program with the tests' hooks (tests/hooks/test_hooks.h), each switched on by an environment variable.
+HOOKS_BINARY = os.environ.get("BRENVO_HOOKS_BINARY", "")
 # The test build's hosted URL, on the free port chosen when the build was configured (ctest passes it on).
 APP_URL = os.environ.get("BRENVO_APP_URL", "")
 TITLE = "Brenvo \u2014 Ponto de Venda"
@@ -36,6 +38,14 @@ NO_SANDBOX_LINE = "brenvo-desktop: web content runs without the sandbox: "
 REPORT_JS = """
 window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.stringify(value) });
 """
+
+
+def free_local_url():
+    """An http://127.0.0.1:<port>/ address on a port that is free now: for the hooks binary's own server
+    (BRENVO_TEST_APP_URL), so that its tests need not wait for the build's app port."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return f"http://127.0.0.1:{probe.getsockname()[1]}/"
 
 
 class Xvfb:
@@ -316,10 +326,12 @@ class Portal(StandIn):
 class AppServer:
     """The stand-in for the hosted app: routes set per test, and the /__report sink.
 
-    With dropping set it accepts every connection and closes it unanswered; fail() takes it down for good, open
-    connections included (a new AppServer on the same URL brings it back)."""
+    With dropping set it accepts every connection and closes it unanswered; with silent set it takes every request
+    and gives no answer until silent is cleared (then it closes the connection); fail() takes it down for good, open
+    connections included (a new AppServer on the same URL brings it back). With a certificate (self_signed()) it
+    serves https on the URL's host and port, whatever the URL's scheme."""
 
-    def __init__(self, url=APP_URL, dropping=False):
+    def __init__(self, url=APP_URL, dropping=False, certificate=None):
         if not url:
             raise RuntimeError("BRENVO_APP_URL is not set: run the tests through ctest in a test build")
         parsed = urllib.parse.urlparse(url)
@@ -328,6 +340,7 @@ class AppServer:
         self.reports = queue.Queue()
         self.requests = []
         self.dropping = dropping
+        self.silent = False
         self._connections = set()
         server = self
 
@@ -354,6 +367,11 @@ class AppServer:
                     super().handle()
 
             def _answer(self, method):
+                if server.silent:
+                    while server.silent:
+                        time.sleep(0.05)
+                    self.close_connection = True
+                    return
                 path = urllib.parse.urlparse(self.path).path
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else b""
@@ -381,7 +399,9 @@ class AppServer:
                 for name, value in headers.items():
                     self.send_header(name, value)
                 self.send_header("Content-Length", str(len(content)))
-                self.send_header("Cache-Control", "no-store")
+                # Nothing is cached unless the route says how.
+                if not any(name.lower() == "cache-control" for name in headers):
+                    self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(content)
 
@@ -396,6 +416,10 @@ class AppServer:
             allow_reuse_address = True
 
         self.httpd = Server((parsed.hostname, parsed.port), Handler)
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*certificate)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
@@ -425,6 +449,7 @@ class AppServer:
                 connection.shutdown(socket.SHUT_RDWR)
 
     def stop(self):
+        self.silent = False
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -464,17 +489,24 @@ class Listener:
         self.listener.close()
 
 
+def self_signed(directory, name="127.0.0.1"):
+    """(certificate, key) files of a certificate for that name that nobody trusts, made here with openssl."""
+    cert = os.path.join(directory, "cert.pem")
+    key = os.path.join(directory, "key.pem")
+    alt = f"IP:{name}" if re.fullmatch(r"[\d.]+", name) else f"DNS:{name}"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", f"/CN={name}", "-addext", f"subjectAltName={alt}"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
 class TlsServer(Listener):
     """An HTTPS server whose certificate nobody trusts (self-signed, made here with openssl).
 
     Counts the connections that reach it and the requests that get through the handshake."""
 
     def __init__(self, directory):
-        cert = os.path.join(directory, "cert.pem")
-        key = os.path.join(directory, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cert, key = self_signed(directory)
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(cert, key)
         self.connections = 0
