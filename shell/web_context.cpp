@@ -9,6 +9,7 @@
 #include "shell/uri_scheme.h"
 
 #include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
 
 #include <cassert>
 #include <cstdio>
@@ -99,7 +100,10 @@ WebContext::WebContext(const Options& options)
 {
     assert(isMainThread());
     // Before the context starts any web process.
-    if (isSandboxAvailable()) {
+    // The web process opens the display the program shows its windows on.
+    const char* display = g_getenv("DISPLAY");
+    const bool isX11 = display && GDK_IS_X11_DISPLAY(gdk_display_get_default());
+    if (isSandboxAvailable(isX11 ? std::optional<std::string_view>(display) : std::nullopt)) {
         webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
         // The engine binds the compositor's socket in when it is named inside the runtime directory, as desktops
         // name it; one named by its full path anywhere else is added, or the web process cannot open the display.

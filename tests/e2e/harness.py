@@ -56,12 +56,14 @@ def hooks_launcher(launch, server):
 
 
 class Xvfb:
-    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd)."""
+    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd). With abstract_only, the
+    server listens on its abstract socket alone, as one seen from a container that does not share /tmp/.X11-unix."""
 
-    def __init__(self, width=1920, height=1080):
+    def __init__(self, width=1920, height=1080, abstract_only=False):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"]
+            + (["-nolisten", "unix"] if abstract_only else []),
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -79,8 +81,9 @@ class Weston:
     """A headless Wayland compositor (Debian's weston) with one output of that size, and no primary monitor, as on
     GNOME's Wayland session. Its protocol log tells the geometry that the program gives its window."""
 
-    def __init__(self, width, height, outputs=1, x_display=None):
-        """With x_display, weston's X11 back end draws its outputs (as many as asked) as windows on that X server."""
+    def __init__(self, width, height, outputs=1, x_display=None, scale=1):
+        """With x_display, weston's X11 back end draws its outputs (as many as asked) as windows on that X server. The
+        size is in logical pixels, each scale x scale physical ones."""
         self.directory = tempfile.mkdtemp(prefix="brenvo-weston-")
         os.chmod(self.directory, 0o700)
         self.log = os.path.join(self.directory, "weston.log")
@@ -91,7 +94,7 @@ class Weston:
             env["DISPLAY"] = x_display.name
         self.process = subprocess.Popen(
             ["weston", *backend, "--use-pixman", "--no-config", "--socket=wayland-0",
-             f"--width={width}", f"--height={height}", f"--log={self.log}", "--logger-scopes=log,proto"],
+             f"--width={width}", f"--height={height}", f"--scale={scale}", f"--log={self.log}", "--logger-scopes=log,proto"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while not os.path.exists(self.socket):
@@ -114,6 +117,16 @@ class Weston:
             if time.monotonic() > deadline:
                 raise TimeoutError("weston made no output windows")
             time.sleep(0.05)
+
+    def toplevel_requests(self, request, title=TITLE):
+        """The arguments (as text) of each xdg_toplevel request of that name by the client whose toplevel has that
+        title, in order."""
+        title_call = re.compile(r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"" + re.escape(title) + r"\"\)")
+        call = re.compile(r"client (\S+) rq xdg_toplevel@\d+\." + re.escape(request) + r"\((.*)\)$", re.M)
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        clients = set(title_call.findall(text))
+        return [arguments for client, arguments in call.findall(text) if client in clients]
 
     def window_geometry(self, title=TITLE, timeout=20):
         """(width, height) of the last window geometry set by the client whose toplevel has that title."""
