@@ -3,7 +3,6 @@
 #include "config/default_icon.h"
 #include "shell/core/color_scheme.h"
 #include "shell/core/main_thread.h"
-#include "shell/core/page_close.h"
 #include "shell/theme_watcher.h"
 
 #include <cassert>
@@ -185,24 +184,15 @@ void MainLoop::onWindowEvent(Window& window, const WindowEvent& event)
     }
     case WindowEvent::Kind::Destroyed: {
         emit({ "quarn://destroyed", nullptr, target });
-        const bool hasSentRequests = window.hasSentCloseRequests();
         auto entry = m_windows.find(window.id());
         if (entry != m_windows.end()) {
             // Dropped after the signal returns: the window object is still on the stack of its own handler.
             deleteSoon(std::move(entry->second));
             m_windows.erase(entry);
         }
-        if (m_windows.empty() && !(preventExit && preventExit())) {
-            // The requests that the closing pages sent are in the engine's network process, which ends with the
-            // program: they get a moment to leave.
-            if (hasSentRequests)
-                g_timeout_add(kCloseRequestGraceMs, +[](gpointer self) noexcept -> gboolean {
-                    static_cast<MainLoop*>(self)->quit();
-                    return G_SOURCE_REMOVE;
-                }, this);
-            else
-                quit();
-        }
+        // The closing pages' requests had their time to leave before the window went (Window::onPageClosed).
+        if (m_windows.empty() && !(preventExit && preventExit()))
+            quit();
         break;
     }
     }

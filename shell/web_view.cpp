@@ -529,6 +529,14 @@ void WebView::onCloseEvent(PageClose::Event event)
         m_window.onPageClosed(*this);
 }
 
+// A hung web process outlives its connection to the program by the engine's own watchdog (ten seconds more, spinning
+// all along); the till's next start should not meet it.
+void WebView::endIfHung()
+{
+    if (m_close.hasHung())
+        webkit_web_view_terminate_web_process(m_view.get());
+}
+
 gboolean WebView::onScriptDialog(WebKitScriptDialog* dialog)
 {
     if (m_close.isClosing() && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)

@@ -81,6 +81,8 @@ public:
     /// Whether the page started requests while it closed.
     bool hasSentCloseRequests() const { return m_close.hasSentRequests(); }
     bool isClosed() const { return m_close.state() == PageClose::State::Closed; }
+    /// Ends the web process of a page that hung while it closed, which would not end by itself. Main thread.
+    void endIfHung();
     bool hasAgreedToClose() const { return m_close.state() == PageClose::State::Leaving || isClosed(); }
 
     /// Saves the address into the download directory by the download rules, and says in the bar where it went.

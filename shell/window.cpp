@@ -5,6 +5,7 @@
 #include "shell/core/gref.h"
 #include "shell/locked_fullscreen.h"
 #include "shell/core/main_thread.h"
+#include "shell/core/page_close.h"
 #include "shell/monitors.h"
 #include "shell/screen_keeper.h"
 #include "shell/web_view.h"
@@ -250,6 +251,8 @@ void Window::present(const std::string& token)
 
 Window::~Window()
 {
+    if (m_closeGrace)
+        g_source_remove(m_closeGrace);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         gtk_widget_destroy(m_window);
@@ -302,12 +305,27 @@ void Window::onPageClosed(WebView& closed)
     m_hasSentCloseRequests = m_hasSentCloseRequests || closed.hasSentCloseRequests();
     const bool isLast = std::all_of(m_webViews.begin(), m_webViews.end(),
         [&](const auto& view) { return view.get() == &closed || view->isClosed(); });
-    if (isLast)
+    if (!isLast || m_closeGrace)
+        return;
+    if (!m_hasSentCloseRequests) {
         destroyNative();
+        return;
+    }
+    // The requests that the closing pages sent (a sale saved, a beacon from unload) may still be on their way out of
+    // the web process: the hidden window keeps its views, and with them their web process, until they had time to
+    // leave. The engine's network process sends them on once it has them.
+    m_closeGrace = g_timeout_add(kCloseRequestGraceMs, +[](gpointer self) noexcept -> gboolean {
+        auto* window = static_cast<Window*>(self);
+        window->m_closeGrace = 0;
+        window->destroyNative();
+        return G_SOURCE_REMOVE;
+    }, this);
 }
 
 void Window::destroyNative()
 {
+    for (const auto& view : m_webViews)
+        view->endIfHung();
     if (m_window)
         gtk_widget_destroy(m_window);
 }

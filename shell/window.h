@@ -69,8 +69,6 @@ public:
     void onPageClosed(WebView&) override;
     /// After the close request: the window goes once its pages let it (see WebView::close). Main thread.
     void askPagesToClose();
-    /// Whether the pages started requests while they closed.
-    bool hasSentCloseRequests() const { return m_hasSentCloseRequests; }
     /// Drops the native window: destroys it and the widgets of its web views.
     void destroyNative();
 
@@ -86,6 +84,7 @@ private:
     int m_scale = 1;
     bool m_isVisible;
     bool m_hasSentCloseRequests = false;
+    unsigned m_closeGrace = 0; // the timeout that drops the closed window once its pages' requests had time to leave
     bool m_isFullscreen; // defined full screen: never resized from its edges
     std::unique_ptr<LockedFullscreen> m_fullscreen;
     std::unique_ptr<CloseQuestion> m_closeQuestion;

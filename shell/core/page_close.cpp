@@ -55,6 +55,7 @@ PageClose::Step PageClose::handle(Event event)
     case Event::LimitReached:
         if (m_state == State::Asking || m_state == State::Leaving) {
             m_state = State::Closed;
+            m_hasHung = true;
             step.closed = true;
         }
         break;

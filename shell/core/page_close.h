@@ -8,8 +8,8 @@ namespace shell {
 
 /// How long a page may take to let itself be closed; the time its confirmation is on screen does not count.
 inline constexpr unsigned kPageCloseLimitMs = 5000;
-/// How long the program stays after its last window when the closing pages sent requests, so that those leave
-/// the machine before the engine's network process ends with the program.
+/// How long a closed window keeps its pages' web process when they sent requests while closing, so that those
+/// leave it before it ends.
 inline constexpr unsigned kCloseRequestGraceMs = 2000;
 
 /// One page's way from a close request to closed. The glue reports what the engine does and carries out the steps.
@@ -51,10 +51,13 @@ public:
     /// A request that the page started while it was closing; the program then gives such requests time to leave.
     void noteRequest();
     bool hasSentRequests() const { return m_hasSentRequests; }
+    /// The page was closed by the limit: its web process does not answer.
+    bool hasHung() const { return m_hasHung; }
 
 private:
     State m_state = State::Open;
     bool m_hasSentRequests = false;
+    bool m_hasHung = false;
 };
 
 } // namespace shell

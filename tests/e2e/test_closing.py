@@ -40,7 +40,11 @@ def test_the_page_saves_before_the_window_goes_and_the_program_ends_with_zero(se
     window = app.window()
     assert server.report() == "ready"
     assert app.close(window) == 0
-    # Each handler ran once, and what it sent reached the server before the program ended.
+    # Each handler ran once, and what it sent reached the server before the program ended (the server's threads may
+    # still be reading the last of it).
+    deadline = time.monotonic() + 5 * harness.TIMEOUT_SCALE
+    while len(saved(server)) < 4 and time.monotonic() < deadline:
+        time.sleep(0.1)
     assert sorted(saved(server)) == ["beacon", "beforeunload", "pagehide", "unload"]
     assert [body for _, path, _, body in server.requests if path.startswith("/saved?from=unload")] == [b"open sale 42"]
 

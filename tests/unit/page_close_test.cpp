@@ -78,6 +78,27 @@ TEST(PageClose, StayingPutsThePageBackAsItWas)
     EXPECT_FALSE(close.isClosing());
 }
 
+TEST(PageClose, OnlyAPageClosedByTheLimitHasHung)
+{
+    const std::vector<std::vector<Event>> hung = { { Event::Requested, Event::LimitReached },
+        { Event::Requested, Event::LeaveStarted, Event::LimitReached } };
+    const std::vector<std::vector<Event>> answered = { { Event::Requested, Event::LeaveStarted, Event::LeaveCommitted },
+        { Event::Requested, Event::PageGone, Event::LimitReached },
+        { Event::Requested, Event::ConfirmationShown, Event::LimitReached } };
+    for (const auto& events : hung) {
+        PageClose close;
+        for (Event event : events)
+            close.handle(event);
+        EXPECT_TRUE(close.hasHung()) << events.size();
+    }
+    for (const auto& events : answered) {
+        PageClose close;
+        for (Event event : events)
+            close.handle(event);
+        EXPECT_FALSE(close.hasHung()) << events.size();
+    }
+}
+
 TEST(PageClose, OnlyRequestsStartedWhileClosingCount)
 {
     PageClose close;
