@@ -1,5 +1,6 @@
 #include "shell/printing_state.h"
 
+#include "bridge/invoke_key.h"
 #include "shell/core/gref.h"
 #include "shell/core/log.h"
 #include "shell/core/main_thread.h"
@@ -64,9 +65,6 @@ bool isPrinterNotFound(const GError& error)
     return g_error_matches(&error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND);
 }
 
-// How long a print request waits for the top page's announcement of it.
-constexpr guint kAnnouncementWaitMs = 500;
-
 // The saved queue is read this often while receipts go to it.
 constexpr guint kReadingIntervalMs = 1000;
 
@@ -110,6 +108,7 @@ PrintingState::PrintingState(WebKitWebView* view, GtkWindow* window, GtkBox* con
     , m_window(GRef<GtkWindow>::retain(window))
     , m_contentBox(contentBox)
     , m_gate(std::move(appOrigin))
+    , m_announcementToken(bridge::makeInvokeKey().value_or(""))
 {
     if (dataDirectory)
         m_path = *dataDirectory + "/" + std::string(kPrintSettingsFileName);
@@ -126,17 +125,16 @@ void PrintingState::attach()
             static_cast<PrintingState*>(self)->m_gate.onNavigated();
     }), this);
 
-    // The top page's print requests announce themselves, heard in a script world of the program's own.
+    // The top page's print requests announce themselves, heard in a script world of the program's own. Without a
+    // token (no random source) nothing is ever announced: every print gets the dialog.
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_view);
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, kPrintAnnouncementHandler, kPrintScriptWorld);
-    g_signal_connect(manager, (std::string("script-message-received::") + kPrintAnnouncementHandler).c_str(),
-        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
-            static_cast<PrintingState*>(self)->onAnnouncement(result);
-        }), this);
+    g_signal_connect(m_view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept -> gboolean {
+        return static_cast<PrintingState*>(self)->onScriptDialog(dialog);
+    }), this);
     UserScriptPtr request(webkit_user_script_new(printRequestScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, request.get());
-    UserScriptPtr announcement(webkit_user_script_new_for_world(printAnnouncementScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    UserScriptPtr announcement(webkit_user_script_new_for_world(printAnnouncementScript(m_announcementToken).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPrintScriptWorld, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, announcement.get());
 
@@ -151,9 +149,6 @@ void PrintingState::attach()
 void PrintingState::detach()
 {
     m_isAttached = false;
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_view);
-    g_signal_handlers_disconnect_by_data(manager, this);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(manager, kPrintAnnouncementHandler, kPrintScriptWorld);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
     if (m_nextReading)
@@ -199,41 +194,21 @@ std::optional<std::string> PrintingState::turnSilentOff()
     return updated ? storePrintSettings(*m_path, *updated) : std::nullopt;
 }
 
-void PrintingState::onAnnouncement(WebKitJavascriptResult* result)
+// The announcement: a prompt from the program's script world with the token, answered at once and never shown. The
+// page waits in it, so the program has it before the print request that follows.
+gboolean PrintingState::onScriptDialog(WebKitScriptDialog* dialog)
 {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
-        return;
-    GCharPtr origin(jsc_value_to_string(value));
-    m_gate.onAnnounced(origin.get(), g_get_monotonic_time());
-}
-
-// The top page's announcement and its request reach the program apart, and the request may come first: what has come
-// meanwhile is let in, for a moment at most. The page waits in its print() all along, so it sends nothing new; a
-// frame's request, which nobody announces, waits that moment before its dialog.
-void PrintingState::waitForAnnouncement()
-{
-    bool isTimeUp = false;
-    const guint timer = g_timeout_add(kAnnouncementWaitMs, +[](gpointer flag) noexcept -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &isTimeUp);
-    while (!isTimeUp && !m_gate.isAnnounced(g_get_monotonic_time()))
-        g_main_context_iteration(nullptr, TRUE);
-    if (!isTimeUp)
-        g_source_remove(timer);
+    if (m_announcementToken.empty() || webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_PROMPT
+        || webkit_script_dialog_get_message(dialog) != m_announcementToken)
+        return FALSE;
+    const char* origin = webkit_script_dialog_prompt_get_default_text(dialog);
+    m_gate.onAnnounced(origin ? origin : "", g_get_monotonic_time());
+    return TRUE;
 }
 
 gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
 {
     assert(isMainThread());
-    if (!m_gate.isAnnounced(g_get_monotonic_time())) {
-        // Other events run meanwhile: the window may be closed.
-        auto self = shared_from_this();
-        waitForAnnouncement();
-        if (!m_isAttached)
-            return TRUE;
-    }
     const char* uri = webkit_web_view_get_uri(m_view);
     const PrintSource source = m_gate.takeRequest(uri ? uri : "", g_get_monotonic_time());
     std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt;

@@ -36,9 +36,8 @@ public:
 
 private:
     gboolean onPrint(WebKitPrintOperation*);
-    void waitForAnnouncement();
     gboolean printSilently(WebKitPrintOperation*, const SavedPrintChoice&, const GtkPrintChoice&);
-    void onAnnouncement(WebKitJavascriptResult*);
+    gboolean onScriptDialog(WebKitScriptDialog*);
     gboolean onKey(GdkEventKey*);
     void onBarResponse(int response);
 
@@ -80,6 +79,7 @@ private:
     Bar m_barKind = Bar::Message;
     std::optional<std::string> m_path;
     SilentPrintGate m_gate;
+    std::string m_announcementToken; // the announcement's prompt message; empty: nothing is announced
     std::string m_questionPrinter;
     std::optional<std::string> m_pendingQuestion; // the queue whose name is being read for the question
     bool m_isDialogRequested = false;

@@ -14,11 +14,11 @@ std::string printRequestScript()
     return bridge::fillBuiltInTemplate(scripts::print_request, { bridge::templateFill("event", kAnnouncementEvent) });
 }
 
-std::string printAnnouncementScript()
+std::string printAnnouncementScript(std::string_view token)
 {
     return bridge::fillBuiltInTemplate(scripts::print_announcement, {
         bridge::templateFill("event", kAnnouncementEvent),
-        bridge::templateFill("handler", kPrintAnnouncementHandler),
+        bridge::templateFill("token", token),
     });
 }
 

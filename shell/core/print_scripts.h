@@ -6,13 +6,13 @@
 
 namespace shell {
 
-/// The program's own script world, where the announcement is heard, and its message handler there.
+/// The program's own script world, where the announcement is heard.
 inline constexpr const char* kPrintScriptWorld = "brenvo-print";
-inline constexpr const char* kPrintAnnouncementHandler = "brenvoPrint";
 
 /// For the top frame's page world: print() announces itself before it asks the engine.
 std::string printRequestScript();
-/// For the top frame in the program's script world: each announcement goes to the handler with the document's origin.
-std::string printAnnouncementScript();
+/// For the top frame in the program's script world: each announcement becomes a prompt whose message is the token
+/// and whose default text is the document's origin.
+std::string printAnnouncementScript(std::string_view token);
 
 } // namespace shell

@@ -21,14 +21,15 @@ class SilentPrintGate {
 public:
     static constexpr int kMaxJobs = 3;
     static constexpr std::int64_t kPeriodUs = 10'000'000;
-    /// An announcement comes within moments of its request, before or after it; an older one is nobody's.
-    static constexpr std::int64_t kAnnouncementUs = 1'000'000;
+    /// An announcement comes just before its request (a loaded machine may keep the program from the request for a
+    /// while); an older one is nobody's.
+    static constexpr std::int64_t kAnnouncementUs = 3'000'000;
 
     /// The origin ("scheme://host[:port]") of the hosted app's URL.
     explicit SilentPrintGate(std::string appOrigin);
 
     /// The top page's own script said that it calls print() now, from a document of that origin. Only the top
-    /// document can say it; it says it just before it asks the engine, but the two reach the program apart.
+    /// document can say it; it says it just before it asks the engine.
     void onAnnounced(std::string_view origin, std::int64_t nowUs);
     /// Whether an announcement waits for its request.
     bool isAnnounced(std::int64_t nowUs) const;
