@@ -101,7 +101,7 @@ std::optional<BracketResult> matchBracket(const std::vector<char32_t>& pattern, 
             while (close + 1 < pattern.size() && !(pattern[close] == ':' && pattern[close + 1] == ']'))
                 ++close;
             if (close + 1 < pattern.size()) {
-                std::u32string name(pattern.begin() + i + 2, pattern.begin() + close);
+                std::u32string name(pattern.begin() + std::ptrdiff_t(i + 2), pattern.begin() + std::ptrdiff_t(close));
                 matched = matched || inNamedClass(name, c);
                 i = close + 2;
                 continue;

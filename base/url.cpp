@@ -103,9 +103,7 @@ std::optional<std::uint64_t> parseIpv4Number(std::string_view text)
         int digit;
         if (radix == 16 && isAsciiHexDigit(c))
             digit = hexValue(c);
-        else if (radix == 10 && isAsciiDigit(c))
-            digit = c - '0';
-        else if (radix == 8 && c >= '0' && c <= '7')
+        else if ((radix == 10 && isAsciiDigit(c)) || (radix == 8 && c >= '0' && c <= '7'))
             digit = c - '0';
         else
             return std::nullopt;
@@ -413,11 +411,8 @@ bool parseAuthority(std::string_view authority, Url& url, bool isSpecial)
     }
     auto hostText = hostPort.substr(0, colon);
     url.hasHost = true;
-    if (hostText.empty()) {
-        if (isSpecial || hasCredentials || colon != std::string_view::npos)
-            return false;
-        return true;
-    }
+    if (hostText.empty())
+        return !isSpecial && !hasCredentials && colon == std::string_view::npos;
     auto host = parseHost(hostText, isSpecial);
     if (!host)
         return false;

@@ -337,7 +337,7 @@ std::variant<InvokeRequest, ProtocolError> parseIpcMessage(std::string_view mess
         const json* headers = nullptr;
         const json* blocked = nullptr;
         if (options->is_array()) {
-            headers = options->size() > 0 ? &(*options)[0] : nullptr;
+            headers = !options->empty() ? &(*options)[0] : nullptr;
             blocked = options->size() > 1 ? &(*options)[1] : nullptr;
         } else {
             auto h = options->find("headers");

@@ -4,7 +4,7 @@ namespace config {
 
 namespace {
 
-using Pixels = std::array<std::uint8_t, kDefaultIconSize * kDefaultIconSize * 4>;
+using Pixels = std::array<std::uint8_t, std::size_t(kDefaultIconSize) * kDefaultIconSize * 4>;
 
 // A dark rounded square holding a green ring with a bar through its middle: the Brenvo mark at icon size.
 constexpr Pixels drawIcon()
@@ -21,7 +21,7 @@ constexpr Pixels drawIcon()
             const bool outside = cx > edge && cy > edge && (cx - edge) * (cx - edge) + (cy - edge) * (cy - edge) > r * r;
             const bool ring = d2 >= 18 * 18 && d2 <= 24 * 24;
             const bool bar = cy <= 3 && cx <= 21;
-            std::uint8_t* p = &pixels[(y * n + x) * 4];
+            std::uint8_t* p = &pixels[std::size_t(y * n + x) * 4];
             if (outside) {
                 p[0] = p[1] = p[2] = p[3] = 0;
             } else if (ring || bar) {

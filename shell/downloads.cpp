@@ -47,7 +47,7 @@ std::optional<std::string_view> optionalText(const char* text)
     return text ? std::optional<std::string_view>(text) : std::nullopt;
 }
 
-gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) noexcept
+gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer) noexcept
 {
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;

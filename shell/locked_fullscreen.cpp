@@ -42,9 +42,9 @@ GdkMonitor* targetMonitor(GdkDisplay* display, const std::optional<std::string>&
 
 } // namespace
 
-LockedFullscreen::LockedFullscreen(GtkWindow* window, const std::optional<std::string>& monitor)
+LockedFullscreen::LockedFullscreen(GtkWindow* window, std::optional<std::string> monitor)
     : m_window(GRef<GtkWindow>::retain(window))
-    , m_connector(monitor)
+    , m_connector(std::move(monitor))
 {
     assert(isMainThread());
     m_isEmulated = !hasWindowManagerFullscreen(gtk_widget_get_display(GTK_WIDGET(window)));

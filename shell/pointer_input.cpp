@@ -42,7 +42,7 @@ gboolean TouchInput::onTouch(GdkEventTouch* event)
 {
     GdkEventSequence* finger = event->sequence;
     const bool isEnd = event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL;
-    if (m_takenFingers.count(finger)) {
+    if (m_takenFingers.contains(finger)) {
         if (isEnd)
             m_takenFingers.erase(finger);
         return TRUE;

@@ -55,7 +55,7 @@ bool handOver(const std::string& socketPath)
             return isSent;
         }
         ::close(fd);
-        g_usleep(50 * 1000);
+        g_usleep(gulong(50) * 1000);
     }
     return false;
 }

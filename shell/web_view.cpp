@@ -372,7 +372,7 @@ void WebView::saveIntoDownloads(const std::string& uri)
     }), owned.release(), destroyOwnedWithClosure<SaveWatch>, GConnectFlags(0));
 }
 
-void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)
+void WebView::handleSchemeRequest(std::string_view scheme, const bridge::SchemeRequest& request, bridge::SchemeResponder respond)
 {
     assert(isMainThread() && hasBridge());
     if (scheme == config::kIpcScheme) {
@@ -534,7 +534,7 @@ void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
         onCloseEvent(PageClose::Event::PageGone);
         return;
     }
-    constexpr gint64 kMinimumInterval = 10 * G_USEC_PER_SEC;
+    constexpr gint64 kMinimumInterval = gint64(10) * G_USEC_PER_SEC;
     const gint64 now = g_get_monotonic_time();
     const gint64 last = std::exchange(m_lastWebProcessCrash, now);
     const char* uri = webkit_web_view_get_uri(m_view.get());
@@ -578,7 +578,7 @@ void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
     m_dragPaths.clear();
     for (gchar** uri = uris.get(); *uri; ++uri) {
         GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-        m_dragPaths.push_back(path ? path.get() : *uri);
+        m_dragPaths.emplace_back(path ? path.get() : *uri);
     }
     m_isDragging = true;
     m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Enter, x, y, m_dragPaths));

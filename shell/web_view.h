@@ -82,7 +82,7 @@ public:
 
 private:
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
-    void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
+    void handleSchemeRequest(std::string_view scheme, const bridge::SchemeRequest&, bridge::SchemeResponder);
     void connectSignals(bool isDragDropEnabled);
     void onLoadChanged(WebKitLoadEvent);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);

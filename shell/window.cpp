@@ -90,9 +90,9 @@ GdkWindowEdge toGdkEdge(Edge edge)
 
 } // namespace
 
-Window::Window(GtkApplication* application, const config::WindowConfig& attributes, bool isWayland, const EventSink& sink)
+Window::Window(GtkApplication* application, const config::WindowConfig& attributes, bool isWayland, EventSink sink)
     : m_label(attributes.label)
-    , m_sink(sink)
+    , m_sink(std::move(sink))
     , m_isVisible(attributes.visible)
     , m_isFullscreen(attributes.fullscreen)
 {

@@ -29,7 +29,7 @@ public:
     using EventSink = std::function<void(Window&, const WindowEvent&)>;
 
     /// Builds the native window (construction order matters: later steps see earlier ones), not shown yet.
-    Window(GtkApplication*, const config::WindowConfig&, bool isWayland, const EventSink&);
+    Window(GtkApplication*, const config::WindowConfig&, bool isWayland, EventSink);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

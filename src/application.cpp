@@ -27,7 +27,7 @@ namespace app {
 
 namespace {
 
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr std::size_t kContextThreadStack = std::size_t(8) * 1024 * 1024;
 
 struct BuiltContext {
     config::AppConfig config;

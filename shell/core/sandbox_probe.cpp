@@ -14,8 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace shell {
 
 namespace {
@@ -45,7 +43,7 @@ std::string firstLine(std::string text)
 
 } // namespace
 
-SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, std::string dbusProxy)
+SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, const std::string& dbusProxy)
 {
     for (const std::string& directory : userDirectories) {
         if (isBelowVarTmp(directory)) {
