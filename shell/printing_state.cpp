@@ -6,23 +6,25 @@
 #include "shell/core/print_scripts.h"
 #include "shell/core/print_settings.h"
 #include "shell/core/silent_print_gate.h"
-#include "shell/taken_keys.h"
+#include "shell/cups_reader.h"
+#include "shell/print_worker.h"
+#include "shell/roll_printing.h"
 
 #include <cassert>
 #include <memory>
 
 namespace shell {
 
+struct GtkPrintChoice {
+    GRef<GtkPrintSettings> settings;
+    GRef<GtkPageSetup> pageSetup;
+};
+
 namespace {
 
 using KeyFilePtr = std::unique_ptr<GKeyFile, GFree<g_key_file_unref>>;
 
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, GFree<webkit_user_script_unref>>;
-
-struct GtkPrintChoice {
-    GRef<GtkPrintSettings> settings;
-    GRef<GtkPageSetup> pageSetup;
-};
 
 // A file that names a printer may still hold values that GTK refuses; it is then ignored like a damaged one.
 std::optional<GtkPrintChoice> gtkPrintChoice(const std::string& text)
@@ -49,13 +51,23 @@ std::string choiceText(GtkPrintSettings* settings, GtkPageSetup* pageSetup)
 }
 
 // The line above the dialog when the saved printer did not take the receipt.
-std::string failureLine(const std::string& printer, const GError& error)
+std::string failureLine(const std::string& printer, bool isNotFound, const std::string& message)
 {
     const std::string named = "A impressora “" + printer + "”";
-    if (g_error_matches(&error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND))
+    if (isNotFound)
         return named + " não foi encontrada. Escolha outra impressora para o recibo.";
-    return named + " recusou o recibo (" + error.message + "). Escolha a impressora de novo.";
+    return named + " recusou o recibo (" + message + "). Escolha a impressora de novo.";
 }
+
+bool isPrinterNotFound(const GError& error)
+{
+    return g_error_matches(&error, WEBKIT_PRINT_ERROR, WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND);
+}
+
+// How long a print request waits for the top page's announcement of it.
+constexpr guint kAnnouncementWaitMs = 250;
+
+constexpr guint kReadingIntervalMs = 1000;
 
 void logPrintFailure(const std::string& what, const GError& error)
 {
@@ -143,6 +155,13 @@ void PrintingState::detach()
     webkit_user_content_manager_unregister_script_message_handler_in_world(manager, kPrintAnnouncementHandler, kPrintScriptWorld);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
+    if (m_nextReading)
+        g_source_remove(m_nextReading);
+    m_nextReading = 0;
+    // Roll receipts not handed over yet go with the view; the worker's thread ends here, not with the last dialog.
+    m_rollPrinting.reset();
+    m_worker.reset();
+    m_lastReceipt = {};
     // The window may outlive the view (the page can close it): a question left there would answer nobody.
     if (m_bar) {
         g_signal_handlers_disconnect_by_data(m_bar.get(), this);
@@ -185,14 +204,37 @@ void PrintingState::onAnnouncement(WebKitJavascriptResult* result)
     if (!jsc_value_is_string(value))
         return;
     GCharPtr origin(jsc_value_to_string(value));
-    m_gate.onAnnounced(origin.get());
+    m_gate.onAnnounced(origin.get(), g_get_monotonic_time());
+}
+
+// The top page's announcement and its request reach the program apart, and the request may come first: what has come
+// meanwhile is let in, for a moment at most. The page waits in its print() all along, so it sends nothing new; a
+// frame's request, which nobody announces, waits that moment before its dialog.
+void PrintingState::waitForAnnouncement()
+{
+    bool isTimeUp = false;
+    const guint timer = g_timeout_add(kAnnouncementWaitMs, +[](gpointer flag) noexcept -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &isTimeUp);
+    while (!isTimeUp && !m_gate.isAnnounced(g_get_monotonic_time()))
+        g_main_context_iteration(nullptr, TRUE);
+    if (!isTimeUp)
+        g_source_remove(timer);
 }
 
 gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
 {
     assert(isMainThread());
+    if (!m_gate.isAnnounced(g_get_monotonic_time())) {
+        // Other events run meanwhile: the window may be closed.
+        auto self = shared_from_this();
+        waitForAnnouncement();
+        if (!m_isAttached)
+            return TRUE;
+    }
     const char* uri = webkit_web_view_get_uri(m_view);
-    const PrintSource source = m_gate.takeRequest(uri ? uri : "");
+    const PrintSource source = m_gate.takeRequest(uri ? uri : "", g_get_monotonic_time());
     std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt;
     std::optional<SavedPrintChoice> saved = text ? readSavedPrintChoice(*text) : std::nullopt;
     std::optional<GtkPrintChoice> choice = saved ? gtkPrintChoice(*text) : std::nullopt;
@@ -217,9 +259,26 @@ gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
         watch(operation, plan, {});
         return FALSE;
     }
+    return printSilently(operation, *saved, *choice);
+}
 
-    // Straight to the printer. The engine prints the whole page here, frames included, whichever frame asked.
-    PrintJob* job = watch(operation, plan, saved->printer);
+// Straight to the printer. The engine prints the whole page here, frames included; the page goes on at once, and
+// what stops the receipt is read from CUPS meanwhile.
+gboolean PrintingState::printSilently(WebKitPrintOperation* operation, const SavedPrintChoice& saved, const GtkPrintChoice& choice)
+{
+    followReceipt(saved.printer);
+    if (isRollPageSetup(choice.pageSetup.get())) {
+        if (!m_rollPrinting)
+            m_rollPrinting = std::make_unique<RollPrinting>(worker());
+        auto onDone = [weak = weak_from_this(), printer = saved.printer](RollOutcome outcome) {
+            if (auto self = weak.lock(); self && self->m_isAttached)
+                self->onRollDone(printer, std::move(outcome));
+        };
+        if (m_rollPrinting->print(operation, choice.settings.get(), choice.pageSetup.get(), std::move(onDone)))
+            return TRUE;
+    }
+
+    PrintJob* job = watch(operation, { PrintRoute::Silent, DialogReason::NoChoice }, saved.printer);
     job->keptAlive = GRef<WebKitPrintOperation>::retain(operation);
     job->isInHandler = true;
     webkit_print_operation_print(operation);
@@ -228,11 +287,15 @@ gboolean PrintingState::onPrint(WebKitPrintOperation* operation)
         return TRUE; // the outcome comes with "finished"
     GErrorPtr error = std::move(job->error);
     endJob(job);
-    if (!error)
+    if (!error) {
+        m_lastReceipt = GRef<WebKitPrintOperation>::retain(operation);
+        if (m_watch)
+            m_watch->onHandedOver(g_get_monotonic_time());
         return TRUE;
+    }
     // The engine knew at once that the printer is gone: its dialog follows for this same request, with the reason.
-    logPrintFailure("silent print to \"" + saved->printer + "\"", *error);
-    showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(saved->printer, *error));
+    logPrintFailure("silent print to \"" + saved.printer + "\"", *error);
+    showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(nameOf(saved.printer), isPrinterNotFound(*error), error->message));
     watch(operation, { PrintRoute::Dialog, DialogReason::SavedPrinterFailed }, {});
     return FALSE;
 }
@@ -278,17 +341,15 @@ void PrintingState::onJobFinished(PrintJob* job)
     if (!m_isAttached)
         return;
     if (plan.route == PrintRoute::Silent) {
-        if (!error)
+        if (!error) {
+            if (m_watch && m_watch->queue() == savedPrinter)
+                m_watch->onHandedOver(g_get_monotonic_time());
+            m_lastReceipt = std::move(operation);
             return;
-        // The printer refused the job after the page's request had ended: the dialog comes for a new print of the
-        // page, from the main loop rather than from within the engine's signal.
+        }
+        // The printer refused the job after the page's request had ended.
         logPrintFailure("silent print to \"" + savedPrinter + "\"", *error);
-        showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(savedPrinter, *error));
-        auto kept = std::make_shared<GRef<WebKitPrintOperation>>(std::move(operation));
-        runOnMainThread([weak = weak_from_this(), kept] {
-            if (auto self = weak.lock(); self && self->m_isAttached)
-                self->runDialog(kept->get());
-        });
+        onSilentFailure(savedPrinter, isPrinterNotFound(*error), error->message, std::move(operation));
         return;
     }
     if (error) {
@@ -298,6 +359,42 @@ void PrintingState::onJobFinished(PrintJob* job)
         return;
     }
     keepChoice(operation.get(), plan.reason);
+}
+
+void PrintingState::onRollDone(const std::string& printer, RollOutcome outcome)
+{
+    if (!outcome.error) {
+        if (m_watch && m_watch->queue() == printer)
+            m_watch->onHandedOver(g_get_monotonic_time());
+        m_lastReceipt = std::move(outcome.operation);
+        return;
+    }
+    logEvent(LogLevel::Warning, "print-failed", "roll receipt to \"" + printer + "\": " + *outcome.error);
+    onSilentFailure(printer, outcome.isPrinterMissing, *outcome.error, std::move(outcome.operation));
+}
+
+// A silent receipt that did not go out: the dialog comes for a new print of the page, from the main loop rather than
+// from within the engine's signal, with the saved choice preselected and the reason above it.
+void PrintingState::onSilentFailure(const std::string& printer, bool isNotFound, const std::string& message, GRef<WebKitPrintOperation> operation)
+{
+    showBar(Bar::Message, GTK_MESSAGE_WARNING, failureLine(nameOf(printer), isNotFound, message));
+    runDialogSoon(std::move(operation));
+}
+
+void PrintingState::runDialogSoon(GRef<WebKitPrintOperation> operation)
+{
+    // A roll receipt was drawn with settings of its own: the dialog shows the saved ones.
+    if (std::optional<std::string> text = m_path ? loadPrintSettings(*m_path) : std::nullopt) {
+        if (std::optional<GtkPrintChoice> choice = gtkPrintChoice(*text)) {
+            webkit_print_operation_set_print_settings(operation.get(), choice->settings.get());
+            webkit_print_operation_set_page_setup(operation.get(), choice->pageSetup.get());
+        }
+    }
+    auto kept = std::make_shared<GRef<WebKitPrintOperation>>(std::move(operation));
+    runOnMainThread([weak = weak_from_this(), kept] {
+        if (auto self = weak.lock(); self && self->m_isAttached)
+            self->runDialog(kept->get());
+    });
 }
 
 void PrintingState::runDialog(WebKitPrintOperation* operation)
@@ -329,8 +426,21 @@ void PrintingState::keepChoice(WebKitPrintOperation* operation, DialogReason rea
     const char* printer = gtk_print_settings_get_printer(settings);
     if (!asksAfterDialog(reason) || !printer || !*printer)
         return;
-    m_questionPrinter = printer;
-    showBar(Bar::Question, GTK_MESSAGE_QUESTION, "Imprimir os próximos recibos direto em " + m_questionPrinter + ", sem perguntar?");
+    askQuestion(printer);
+}
+
+// The question names the printer as the cashier knows it: CUPS's description of the queue, read first when it is not
+// known yet (a printer of another kind, or a CUPS that does not answer, is named by the queue).
+void PrintingState::askQuestion(const std::string& queue)
+{
+    m_questionPrinter = queue;
+    if (!m_names.contains(queue)) {
+        m_pendingQuestion = queue;
+        readQueue(queue, kNameReading);
+        return;
+    }
+    m_pendingQuestion.reset();
+    showBar(Bar::Question, GTK_MESSAGE_QUESTION, "Imprimir os próximos recibos direto em " + nameOf(queue) + ", sem perguntar?");
 }
 
 void PrintingState::onBarResponse(int response)
@@ -348,7 +458,105 @@ void PrintingState::onBarResponse(int response)
         return;
     }
     showBar(Bar::Message, GTK_MESSAGE_INFO,
-        "Os próximos recibos vão direto para " + m_questionPrinter + ". Ctrl+Shift+P mostra a janela de impressão de novo.");
+        "Os próximos recibos vão direto para " + nameOf(m_questionPrinter) + ". Ctrl+Shift+P mostra a janela de impressão de novo.");
+}
+
+PrintWorker& PrintingState::worker()
+{
+    if (!m_worker)
+        m_worker = std::make_unique<PrintWorker>();
+    return *m_worker;
+}
+
+// A silent receipt goes to that queue: its state is read now, and every second while it matters.
+void PrintingState::followReceipt(const std::string& queue)
+{
+    if (!m_watch || m_watch->queue() != queue)
+        m_watch.emplace(queue);
+    m_watch->onRequested(g_get_monotonic_time());
+    if (m_nextReading) {
+        g_source_remove(m_nextReading);
+        m_nextReading = 0;
+    }
+    if (!m_isReading)
+        readQueue(queue, kWatchReading);
+}
+
+void PrintingState::readQueue(const std::string& queue, ReadingTag tag)
+{
+    std::optional<int> after;
+    if (tag == kWatchReading) {
+        m_isReading = true;
+        after = m_watch->readAfter();
+    }
+    worker().post([weak = weak_from_this(), queue, tag, after](CupsReader& reader) {
+        QueueReading reading = reader.read(queue, after);
+        runOnMainThread([weak, queue, tag, reading = std::move(reading)] {
+            if (auto self = weak.lock(); self && self->m_isAttached)
+                self->onReading(queue, tag, reading);
+        });
+    });
+}
+
+void PrintingState::onReading(const std::string& queue, ReadingTag tag, const QueueReading& reading)
+{
+    if (reading.outcome == QueueReading::Outcome::Read)
+        m_names[queue] = printerName(reading.printer, queue);
+    else if (reading.outcome == QueueReading::Outcome::NotFound)
+        m_names[queue] = queue;
+    if (m_pendingQuestion == queue)
+        askQuestion(queue);
+    if (tag != kWatchReading)
+        return;
+    m_isReading = false;
+    if (!m_watch || m_watch->queue() != queue)
+        return;
+    const gint64 now = g_get_monotonic_time();
+    onNotice(m_watch->onReading(reading, now));
+    if (m_watch && m_watch->isWatching(now) && !m_nextReading) {
+        m_nextReading = g_timeout_add(kReadingIntervalMs, +[](gpointer data) noexcept -> gboolean {
+            auto* self = static_cast<PrintingState*>(data);
+            self->m_nextReading = 0;
+            if (self->m_watch && !self->m_isReading)
+                self->readQueue(self->m_watch->queue(), kWatchReading);
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+}
+
+void PrintingState::onNotice(const ReceiptWatch::Notice& notice)
+{
+    if (!notice.isKnown)
+        return;
+    if (notice.refused) {
+        // CUPS refused a receipt that the engine handed over: it is lost unless it goes out elsewhere.
+        logEvent(LogLevel::Warning, "print-refused", *notice.refused);
+        showBar(Bar::Message, GTK_MESSAGE_WARNING, *notice.refused);
+        if (m_lastReceipt)
+            runDialogSoon(std::move(m_lastReceipt));
+        return;
+    }
+    // The cashier's answer to the question comes first; what the printer says is said at the next reading.
+    if (isBarShowing(Bar::Question))
+        return;
+    for (const std::string& ended : notice.ended)
+        logEvent(LogLevel::Warning, "print-ended", ended);
+    if (!notice.ended.empty()) {
+        showBar(Bar::Ended, GTK_MESSAGE_WARNING, notice.ended.back());
+    } else if (notice.problem) {
+        if (!isBarShowing(Bar::PrinterState) || gtk_label_get_text(GTK_LABEL(m_barText)) != *notice.problem) {
+            logEvent(LogLevel::Warning, "printer-state", *notice.problem);
+            showBar(Bar::PrinterState, GTK_MESSAGE_WARNING, *notice.problem);
+        }
+    } else if (isBarShowing(Bar::PrinterState)) {
+        hideBar();
+    }
+}
+
+std::string PrintingState::nameOf(const std::string& queue) const
+{
+    auto known = m_names.find(queue);
+    return known == m_names.end() ? queue : known->second;
 }
 
 void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& text)
@@ -371,6 +579,7 @@ void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& te
         gtk_box_pack_start(m_contentBox, m_bar.get(), FALSE, FALSE, 0);
         gtk_box_reorder_child(m_contentBox, m_bar.get(), 0);
     }
+    m_barKind = kind;
     const bool isQuestion = kind == Bar::Question;
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_barText), text.c_str());
@@ -379,6 +588,11 @@ void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& te
     gtk_widget_set_visible(m_no, isQuestion);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), !isQuestion);
     gtk_widget_show(m_bar.get());
+}
+
+bool PrintingState::isBarShowing(Bar kind) const
+{
+    return m_bar && gtk_widget_get_visible(m_bar.get()) && m_barKind == kind;
 }
 
 void PrintingState::showNotKept(const std::string& error)

@@ -11,10 +11,16 @@ SilentPrintGate::SilentPrintGate(std::string appOrigin)
 {
 }
 
-void SilentPrintGate::onAnnounced(std::string_view origin)
+void SilentPrintGate::onAnnounced(std::string_view origin, std::int64_t nowUs)
 {
     m_isAnnounced = true;
+    m_announcedUs = nowUs;
     m_announcedOrigin = origin;
+}
+
+bool SilentPrintGate::isAnnounced(std::int64_t nowUs) const
+{
+    return m_isAnnounced && nowUs - m_announcedUs < kAnnouncementUs;
 }
 
 void SilentPrintGate::onNavigated()
@@ -23,9 +29,10 @@ void SilentPrintGate::onNavigated()
     m_announcedOrigin.clear();
 }
 
-PrintSource SilentPrintGate::takeRequest(std::string_view topFrameUri)
+PrintSource SilentPrintGate::takeRequest(std::string_view topFrameUri, std::int64_t nowUs)
 {
-    const bool wasAnnounced = std::exchange(m_isAnnounced, false);
+    const bool wasAnnounced = isAnnounced(nowUs);
+    m_isAnnounced = false;
     const std::string announcedOrigin = std::exchange(m_announcedOrigin, {});
     // An opaque origin ("null") is nobody's, the app's neither.
     if (!wasAnnounced || m_appOrigin == "null" || announcedOrigin != m_appOrigin)

@@ -4,10 +4,12 @@ temporary folder, no system printer and no root needed. The program is pointed a
 Each queue prints through the back end below, which keeps every job's document (a PDF, as the program sends it)
 in the queue's folder and can be told to behave as a till printer that is out of paper, off, or failing.
 """
+import datetime
 import getpass
 import glob
 import grp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -54,8 +56,62 @@ os.rename(partial, os.path.join(folder, f"job-{job}.pdf"))
 '''
 
 
+# The queues' driver: a PPD whose one filter hands PDF to the back end as it is, with A4, an 80 mm roll and custom
+# sizes, as a till printer's driver offers them. (Clients such as Chromium print only to a queue that has a driver.)
+PPD = r'''*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "BRENVO.PPD"
+*Manufacturer: "Brenvo"
+*Product: "(Brenvo test printer)"
+*ModelName: "Brenvo test printer"
+*ShortNickName: "Brenvo test printer"
+*NickName: "Brenvo test printer, PDF"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize X80MMY3276MM/80 x 3276 mm: "<</PageSize[227 9286]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion X80MMY3276MM/80 x 3276 mm: "<</PageSize[227 9286]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea X80MMY3276MM/80 x 3276 mm: "0 0 227 9286"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension X80MMY3276MM/80 x 3276 mm: "227 9286"
+*HWMargins: 0 0 0 0
+*CustomPageSize True: "pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice"
+*ParamCustomPageSize Width: 1 points 36 2000
+*ParamCustomPageSize Height: 2 points 36 100000
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 0
+*MaxMediaWidth: "2000"
+*MaxMediaHeight: "100000"
+'''
+
+
 class Cups:
-    def __init__(self):
+    def __init__(self, log_times=False):
+        """With log_times, the daemon's log says the time of each line to the microsecond (see queued_at)."""
         self.directory = tempfile.mkdtemp(prefix="brenvo-cups-")
         # Run as root, the daemon runs its back ends as "lp": they must reach their folders.
         os.chmod(self.directory, 0o755)
@@ -64,6 +120,9 @@ class Cups:
             os.makedirs(os.path.join(self.directory, sub), exist_ok=True)
         os.chmod(os.path.join(self.directory, "queues"), 0o755)
         os.symlink("/usr/lib/cups/daemon", os.path.join(self.directory, "bin", "daemon"))
+        self.ppd = os.path.join(self.directory, "brenvo-test.ppd")
+        with open(self.ppd, "w") as f:
+            f.write(PPD)
         backend = os.path.join(self.directory, "bin", "backend", "brenvo-test")
         with open(backend, "w") as f:
             f.write(BACKEND)
@@ -91,6 +150,7 @@ FileDevice No
 Browsing No
 WebInterface No
 LogLevel info
+{"LogTimeFormat usecs" if log_times else ""}
 PreserveJobHistory Yes
 MaxJobs 0
 <Policy default>
@@ -132,7 +192,7 @@ Allow all
         folder = self.folder(name)
         os.makedirs(folder, exist_ok=True)
         os.chmod(folder, 0o777)
-        args = ["-p", name, "-v", f"brenvo-test:{folder}", "-E"]
+        args = ["-p", name, "-v", f"brenvo-test:{folder}", "-P", self.ppd, "-E"]
         if description:
             args += ["-D", description]
         self.run("lpadmin", *args)
@@ -167,6 +227,18 @@ Allow all
         """Job ids on the queue: which is "all", "completed" or "not-completed"."""
         out = self.run("lpstat", "-W", which, "-o", queue)
         return [int(line.split()[0].rsplit("-", 1)[1]) for line in out.splitlines() if line.strip()]
+
+    def queued_at(self):
+        """{job id: when CUPS took the job (seconds since the epoch)} from the daemon's log (made with log_times)."""
+        found = {}
+        pattern = re.compile(r"^I \[(\d+/\w+/\d+:\d+:\d+:\d+\.\d+ [+-]\d{4})\] \[Job (\d+)\] Queued on ")
+        with open(os.path.join(self.directory, "log", "error_log"), errors="replace") as f:
+            for line in f:
+                match = pattern.match(line)
+                if match:
+                    when = datetime.datetime.strptime(match.group(1), "%d/%b/%Y:%H:%M:%S.%f %z")
+                    found[int(match.group(2))] = when.timestamp()
+        return found
 
     def log(self):
         try:

@@ -35,28 +35,38 @@ TEST(SilentPrintGate, OnlyARequestThatTheAppsTopPageAnnouncedIsTheApps)
     for (const Case& c : cases) {
         SilentPrintGate gate(kApp);
         if (c.announced)
-            gate.onAnnounced(*c.announced);
-        EXPECT_EQ(gate.takeRequest(c.topUri), c.expected) << c.name;
+            gate.onAnnounced(*c.announced, 0);
+        EXPECT_EQ(gate.takeRequest(c.topUri, 0), c.expected) << c.name;
     }
 }
 
 TEST(SilentPrintGate, AnAnnouncementServesOneRequestOfTheSameDocument)
 {
     SilentPrintGate gate(kApp);
-    gate.onAnnounced(kApp);
-    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/"), PrintSource::AppTopPage);
+    gate.onAnnounced(kApp, 0);
+    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/", 0), PrintSource::AppTopPage);
     // The next request (a frame's, right after) finds none left.
-    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/"), PrintSource::Other);
+    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/", 0), PrintSource::Other);
 
-    gate.onAnnounced(kApp);
+    gate.onAnnounced(kApp, 0);
     gate.onNavigated();
-    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/"), PrintSource::Other);
+    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/", 0), PrintSource::Other);
 
     // Announcements do not pile up: two, then two requests, is one of the app's.
-    gate.onAnnounced(kApp);
-    gate.onAnnounced(kApp);
-    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/"), PrintSource::AppTopPage);
-    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/"), PrintSource::Other);
+    gate.onAnnounced(kApp, 0);
+    gate.onAnnounced(kApp, 0);
+    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/", 0), PrintSource::AppTopPage);
+    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/", 0), PrintSource::Other);
+}
+
+TEST(SilentPrintGate, AnAnnouncementIsForARequestThatComesWithinAMoment)
+{
+    SilentPrintGate gate(kApp);
+    gate.onAnnounced(kApp, 0);
+    EXPECT_TRUE(gate.isAnnounced(SilentPrintGate::kAnnouncementUs - 1));
+    EXPECT_FALSE(gate.isAnnounced(SilentPrintGate::kAnnouncementUs));
+    // One left over, from a request that was decided without it, is nobody's a second later.
+    EXPECT_EQ(gate.takeRequest("https://app.brenvo.com.br/", SilentPrintGate::kAnnouncementUs), PrintSource::Other);
 }
 
 TEST(SilentPrintGate, AtMostThreeJobsStartInAnyTenSeconds)
