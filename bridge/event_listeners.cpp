@@ -28,7 +28,8 @@ std::string eventDispatchScript(const EmittedEvent& event, const std::vector<std
     for (auto id : eventIds)
         ids.push_back(id);
     // JSON text is a script expression of its own, and one pass of the template keeps each value where it is put.
-    return fillBuiltInTemplate(scripts::event_dispatch, {
+    return fillBuiltInTemplate(scripts::event_dispatch,
+        {
         rawFill("event", toJsonText(event.name)),
         rawFill("payload", toJsonText(event.payload)),
         rawFill("event_ids", toJsonText(ids)),

@@ -170,7 +170,8 @@ void CustomerDisplay::open(const MonitorSummary& monitor)
     gtk_window_set_skip_pager_hint(window, TRUE);
 
     // No bridge: no script, no message handler, no scheme of the program's, and only the hosted app's origin.
-    m_window->createWebView(definition, WebView::Setup {
+    m_window->createWebView(definition,
+        WebView::Setup {
         .identifier = m_setup.identifier,
         .scripts = {},
         .ipc = nullptr,

@@ -197,7 +197,7 @@ void RollPrinting::onCut(unsigned id, const std::variant<RollReceipt, std::strin
         finish(receipt, *error);
         return;
     }
-    const RollReceipt& page = std::get<RollReceipt>(cut);
+    const auto& page = std::get<RollReceipt>(cut);
     // The receipt's page, as long as it is, with its margins already in it.
     receipt->pageSetup = pageSetupFor(Paper { page.widthPt, page.heightPt }, GTK_UNIT_POINTS);
 

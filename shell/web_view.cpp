@@ -270,8 +270,8 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
     if (hasBridge()) {
-        m_context->setSchemeHandler(view, [this](std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
-            handleSchemeRequest(scheme, std::move(request), std::move(respond));
+        m_context->setSchemeHandler(view, [this](std::string_view scheme, const bridge::SchemeRequest& request, bridge::SchemeResponder respond) {
+            handleSchemeRequest(scheme, request, std::move(respond));
         });
     }
 

@@ -208,7 +208,8 @@ int run(int argc, char** argv)
                 // Shown before the main window, so that a compositor that focuses each new window leaves the
                 // keyboard with the till's.
                 if (state->till.customerDisplay && !customerDisplay) {
-                    customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
+                    customerDisplay = std::make_unique<shell::CustomerDisplay>(window,
+                        shell::CustomerDisplay::Setup {
                         .url = *state->till.customerDisplay,
                         .monitor = state->till.customerDisplayMonitor,
                         .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,

@@ -84,7 +84,8 @@ struct PageText {
 std::string pageHtml(const PageText& page)
 {
     const std::string seconds = page.nextAttempt ? std::to_string(page.nextAttempt->count()) : std::string();
-    return bridge::fillBuiltInTemplate(config::pages::offline, {
+    return bridge::fillBuiltInTemplate(config::pages::offline,
+        {
         bridge::rawFill("title", escapeHtml(page.title)),
         bridge::rawFill("sentence", escapeHtml(page.sentence)),
         bridge::rawFill("retrySeconds", seconds),

@@ -16,7 +16,8 @@ std::string printRequestScript()
 
 std::string printAnnouncementScript()
 {
-    return bridge::fillBuiltInTemplate(scripts::print_announcement, {
+    return bridge::fillBuiltInTemplate(scripts::print_announcement,
+        {
         bridge::templateFill("event", kAnnouncementEvent),
         bridge::templateFill("handler", kPrintAnnouncementHandler),
     });

@@ -26,7 +26,8 @@ std::string extraButtonScript(const ExtraButtonEvent& event)
     const int button = domButton(event.gtkButton);
     const unsigned buttons = event.heldButtons | (event.primary ? 1u : 0u) | (event.secondary ? 2u : 0u) | (event.middle ? 4u : 0u);
     const bool isUp = event.type == ExtraButtonEvent::Type::Up;
-    return bridge::fillBuiltInTemplate(scripts::extra_button, {
+    return bridge::fillBuiltInTemplate(scripts::extra_button,
+        {
         templateFill("x", coordinate(event.x)),
         templateFill("y", coordinate(event.y)),
         templateFill("type", isUp ? "mouseup" : "mousedown"),
