@@ -178,6 +178,8 @@ void CustomerDisplay::open(const MonitorSummary& monitor)
         .security = m_setup.security,
         .navigationCheck = [origin = m_origin](const std::string& url) { return staysOnOrigin(url, origin); },
         .till = {},
+        // The main view made the shared context, with its limit.
+        .webMemoryLimitMiB = {},
     });
 }
 

@@ -4,6 +4,9 @@
 #include "shell/core/gref.h"
 #include "shell/core/web_origin.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -47,6 +50,13 @@ std::optional<std::string_view> optionalText(const char* text)
     return text ? std::optional<std::string_view>(text) : std::nullopt;
 }
 
+std::string currentDownloadDirectory()
+{
+    GCharPtr currentDir(g_get_current_dir());
+    return downloadDirectory(optionalText(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)), optionalText(g_get_home_dir()),
+        currentDir.get(), isUsableDirectory);
+}
+
 gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer) noexcept
 {
     WebKitURIRequest* request = webkit_download_get_request(download);
@@ -56,9 +66,7 @@ gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedNam
         return TRUE;
     }
 
-    GCharPtr currentDir(g_get_current_dir());
-    const std::string directory = downloadDirectory(optionalText(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)),
-        optionalText(g_get_home_dir()), currentDir.get(), isUsableDirectory);
+    const std::string directory = currentDownloadDirectory();
     const std::string destination = chooseDownloadPath(directory, suggestedName ? suggestedName : "", url, isTaken);
 
     reservedDestinations().insert(destination);
@@ -84,6 +92,41 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) no
 }
 
 } // namespace
+
+SavedFile saveIntoDownloads(std::string_view name, std::string_view contents)
+{
+    const std::string directory = currentDownloadDirectory();
+    // A name taken between the choice and the creation (another program writing there) moves on to the next one.
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string path = chooseDownloadPath(directory, name, "", isTaken);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return { std::nullopt, std::strerror(errno) };
+        }
+        std::string_view left = contents;
+        while (!left.empty()) {
+            const ssize_t written = ::write(fd, left.data(), left.size());
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                const std::string error = std::strerror(errno);
+                ::close(fd);
+                ::unlink(path.c_str());
+                return { std::nullopt, error };
+            }
+            left.remove_prefix(std::size_t(written));
+        }
+        if (::close(fd) != 0) {
+            const std::string error = std::strerror(errno);
+            ::unlink(path.c_str());
+            return { std::nullopt, error };
+        }
+        return { path, {} };
+    }
+    return { std::nullopt, "no free name" };
+}
 
 void watchDownloads(WebKitWebContext* context)
 {

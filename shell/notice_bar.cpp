@@ -33,11 +33,25 @@ NoticeBar::~NoticeBar()
 
 void NoticeBar::show(GtkMessageType type, const std::string& text)
 {
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), TRUE);
+    m_shown = text;
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), type);
     gtk_label_set_text(GTK_LABEL(m_text), text.c_str());
     // A long path is cut in the middle; the whole of it shows on hovering.
     gtk_widget_set_tooltip_text(m_text, text.c_str());
     gtk_widget_show(m_bar.get());
+}
+
+void NoticeBar::showUntilHidden(GtkMessageType type, const std::string& text)
+{
+    show(type, text);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), FALSE);
+}
+
+void NoticeBar::hide(const std::string& text)
+{
+    if (m_shown == text)
+        gtk_widget_hide(m_bar.get());
 }
 
 } // namespace shell

@@ -4,10 +4,12 @@
 #include "config/app_config.h"
 #include "shell/downloads.h"
 #include "shell/core/main_thread.h"
+#include "shell/core/memory_limit.h"
 #include "shell/core/sandbox_probe.h"
 #include "shell/uri_scheme.h"
 
 #include <gdk/gdkwayland.h>
+#include <gdk/gdkx.h>
 
 #include <cassert>
 #include <cstdio>
@@ -22,6 +24,7 @@ namespace {
 
 using ApplicationInfoPtr = std::unique_ptr<WebKitApplicationInfo, GFree<webkit_application_info_unref>>;
 using ProxySettingsPtr = std::unique_ptr<WebKitNetworkProxySettings, GFree<webkit_network_proxy_settings_free>>;
+using MemorySettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, GFree<webkit_memory_pressure_settings_free>>;
 
 // The contexts in use, by data directory; the views own them, this only finds them.
 std::map<std::optional<std::string>, std::weak_ptr<WebContext>>& contextsInUse()
@@ -41,17 +44,38 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
     webkit_automation_session_set_application_info(session, info.get());
 }
 
-GRef<WebKitWebContext> newPersistentContext(const std::optional<std::string>& dataDirectory)
+// The engine ends a web process that grows past the limit (a page that leaks), and the view brings the page back in
+// a new one; by default it never ends one, and a leaking page takes the whole till down with it. Only settable when
+// the context is made.
+MemorySettingsPtr memorySettings(std::uint32_t limitMiB)
 {
-    if (!dataDirectory)
-        return GRef<WebKitWebContext>::adopt(webkit_web_context_new());
-    auto manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
-        "base-cache-directory", dataDirectory->c_str(), "base-data-directory", dataDirectory->c_str(), nullptr));
-    const std::string cookies = base::joinPath(*dataDirectory, "cookies");
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
-        WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
-    return GRef<WebKitWebContext>::adopt(
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), nullptr)));
+    MemorySettingsPtr settings(webkit_memory_pressure_settings_new());
+    webkit_memory_pressure_settings_set_memory_limit(settings.get(), limitMiB);
+    // Past the limit itself; the engine starts giving memory back at a third and at half of it, as by default.
+    webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
+    // The default of 30 s lets a fast-growing page run far past the limit between two looks.
+    webkit_memory_pressure_settings_set_poll_interval(settings.get(), 0.5);
+    return settings;
+}
+
+GRef<WebKitWebContext> newContext(const WebContext::Options& options)
+{
+    const MemorySettingsPtr memory = memorySettings(options.webMemoryLimitMiB.value_or(defaultWebMemoryLimitMiB(physicalMemoryBytes())));
+    GRef<WebKitWebsiteDataManager> manager;
+    if (options.incognito) {
+        manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+    } else if (options.dataDirectory) {
+        const std::string& directory = *options.dataDirectory;
+        manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+            "base-cache-directory", directory.c_str(), "base-data-directory", directory.c_str(), nullptr));
+        const std::string cookies = base::joinPath(directory, "cookies");
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.c_str(),
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+    }
+    if (!manager)
+        return GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory.get(), nullptr)));
+    return GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(), "memory-pressure-settings", memory.get(), nullptr)));
 }
 
 } // namespace
@@ -72,11 +96,14 @@ std::shared_ptr<WebContext> WebContext::forView(const Options& options)
 WebContext::WebContext(const Options& options)
     : m_dataDirectory(options.incognito ? std::nullopt : options.dataDirectory)
     , m_isEphemeral(options.incognito)
-    , m_context(options.incognito ? GRef<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral()) : newPersistentContext(options.dataDirectory))
+    , m_context(newContext(options))
 {
     assert(isMainThread());
     // Before the context starts any web process.
-    if (isSandboxAvailable()) {
+    // The web process opens the display the program shows its windows on.
+    const char* display = g_getenv("DISPLAY");
+    const bool isX11 = display && GDK_IS_X11_DISPLAY(gdk_display_get_default());
+    if (isSandboxAvailable(isX11 ? std::optional<std::string_view>(display) : std::nullopt)) {
         webkit_web_context_set_sandbox_enabled(m_context.get(), TRUE);
         // The engine binds the compositor's socket in when it is named inside the runtime directory, as desktops
         // name it; one named by its full path anywhere else is added, or the web process cannot open the display.

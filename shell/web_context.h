@@ -1,6 +1,7 @@
 #pragma once
 // Web contexts shared per data directory: one cookie jar and one store for every view that names the directory.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,6 +22,8 @@ public:
         std::optional<std::string> dataDirectory; // resolved already; absent: the engine's default storage
         bool incognito = false;
         std::optional<std::string> proxyUrl;
+        /// The memory limit of the context's web processes, in MiB; absent: half the machine's memory, at most 2 GiB.
+        std::optional<std::uint32_t> webMemoryLimitMiB;
     };
 
     /// The context of the options' data directory when a view uses one already, else a new one.

@@ -7,10 +7,13 @@
 #include "shell/core/data_directory.h"
 #include "shell/core/main_thread.h"
 #include "shell/core/page_close.h"
+#include "shell/core/memory_limit.h"
+#include "shell/diagnostics.h"
+#include "shell/graphics_watch.h"
 #include "shell/notice_bar.h"
-#include "shell/offline_page.h"
 #include "shell/pointer_input.h"
 #include "shell/printing.h"
+#include "shell/recovery.h"
 #include "shell/core/view_scripts.h"
 #include "shell/core/web_origin.h"
 #include "shell/view_host.h"
@@ -84,9 +87,11 @@ void prefetchHost(WebKitWebContext* context, const std::string& url, bool isProx
         webkit_web_context_prefetch_dns(context, host.c_str());
 }
 
-WebContext::Options contextOptions(const config::WindowConfig& definition, const std::string& identifier)
+WebContext::Options contextOptions(const config::WindowConfig& definition, const WebView::Setup& setup)
 {
+    const std::string& identifier = setup.identifier;
     WebContext::Options options;
+    options.webMemoryLimitMiB = setup.webMemoryLimitMiB;
     options.incognito = definition.incognito;
     if (!definition.incognito)
         options.dataDirectory = resolveDataDirectory(definition.dataDirectory, identifier);
@@ -203,7 +208,7 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
 {
     assert(isMainThread());
     // The data directory and its shared context.
-    const WebContext::Options options = contextOptions(definition, setup.identifier);
+    const WebContext::Options options = contextOptions(definition, setup);
     m_context = WebContext::forView(options);
 
     // The view, with its own content manager.
@@ -234,6 +239,10 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
     applySettings(view, definition);
     if (setup.till.touch)
         m_touch = std::make_unique<TouchInput>(view);
+    m_notices = std::make_unique<NoticeBar>(window.contentBox());
+    // Before the view's own handlers: they then see the loads that it has made the program's.
+    m_recovery = std::make_unique<Recovery>(view, Recovery::Options { contentUrl(definition.url), window.gtkWindow(), m_notices.get(),
+        [this] { return m_close.isClosing() || isClosed(); } });
     connectSignals(definition.dragDropEnabled);
     if (hasBridge()) {
         m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
@@ -247,10 +256,13 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
             return TRUE;
         }), this);
     }
-    m_offlinePage = std::make_unique<OfflinePage>(view, contentUrl(definition.url));
     if (setup.till.hideCursor)
         m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
-    m_notices = std::make_unique<NoticeBar>(window.contentBox());
+    // The till's own view: support's report of it.
+    if (hasBridge()) {
+        m_diagnosticsKey = std::make_unique<DiagnosticsKey>(window.gtkWindow(), view, *m_notices,
+            options.webMemoryLimitMiB.value_or(defaultWebMemoryLimitMiB(physicalMemoryBytes())));
+    }
 
     // Into the window's content box.
     gtk_box_pack_start(window.contentBox(), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -345,6 +357,12 @@ struct SaveWatch {
 };
 
 } // namespace
+
+void WebView::watchGraphics()
+{
+    if (!m_graphicsWatch)
+        m_graphicsWatch = std::make_unique<GraphicsWatch>(m_view.get());
+}
 
 void WebView::saveIntoDownloads(const std::string& uri)
 {
@@ -521,26 +539,12 @@ void WebView::onClose()
     m_window.dropWebView(*this);
 }
 
-// When the web process dies the engine shows nothing: the last picture stays frozen and no key brings the page
-// back, so the cashier would have to restart the program. Load the page's address again in a new web process (the
-// session is in the data store), with GET: a reload would send the form that led to a page a second time, which on
-// a till can be a second sale. Only once per ten seconds, so that a page that keeps killing its web process does
-// not reload in a loop.
+// The page's web process ended: a page on its way out is gone (its recovery is Recovery's, which stands down once
+// the page is closing).
 void WebView::onWebProcessTerminated(WebKitWebProcessTerminationReason reason)
 {
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        return;
-    if (m_close.isClosing()) {
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && m_close.isClosing())
         onCloseEvent(PageClose::Event::PageGone);
-        return;
-    }
-    constexpr gint64 kMinimumInterval = gint64(10) * G_USEC_PER_SEC;
-    const gint64 now = g_get_monotonic_time();
-    const gint64 last = std::exchange(m_lastWebProcessCrash, now);
-    const char* uri = webkit_web_view_get_uri(m_view.get());
-    // A copy, as starting the load replaces the view's address.
-    if ((last == 0 || now - last >= kMinimumInterval) && uri && *uri)
-        webkit_web_view_load_uri(m_view.get(), GCharPtr(g_strdup(uri)).get());
 }
 
 gboolean WebView::onContextMenu(WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit)

@@ -1,8 +1,10 @@
 #pragma once
 // One WebKitGTK web view inside its window: context, settings, scripts, schemes and policies.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,10 @@
 
 namespace shell {
 
+class DiagnosticsKey;
+class GraphicsWatch;
 class NoticeBar;
-class OfflinePage;
+class Recovery;
 class Printing;
 class ViewHost;
 class ZoomKeys;
@@ -41,6 +45,8 @@ struct WebViewSetup {
     /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
     std::function<bool(const std::string& url)> navigationCheck;
     TillSettings till;                          // the installer's settings for a till
+    /// The web processes' memory limit in MiB, when not the default (half the machine, at most 2 GiB).
+    std::optional<std::uint32_t> webMemoryLimitMiB;
 };
 
 /// Owned by its window; main thread only, except scriptSink(). The invoke context (window and web view label) is
@@ -79,6 +85,9 @@ public:
 
     /// Saves the address into the download directory by the download rules, and says in the bar where it went.
     void saveIntoDownloads(const std::string& uri);
+
+    /// Watches the view's first web processes for deaths before their first frame (safe graphics, the main view's).
+    void watchGraphics();
 
 private:
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
@@ -123,12 +132,13 @@ private:
     PageClose m_close;
     guint m_closeLimit = 0;
     unsigned m_closeQuestion = 0; // numbers the questions asked of a page while its confirmation may be up
-    gint64 m_lastWebProcessCrash = 0;
     unsigned m_heldButtons = 0;
     bool m_isDragging = false;
     std::vector<std::string> m_dragPaths;
-    // Our own page, and attempts again, when the server cannot be reached; destroyed before the view it watches.
-    std::unique_ptr<OfflinePage> m_offlinePage;
+    // The page kept on screen: crashes, hangs and loads that go nowhere; destroyed before the view it watches.
+    std::unique_ptr<Recovery> m_recovery;
+    std::unique_ptr<DiagnosticsKey> m_diagnosticsKey;
+    std::unique_ptr<GraphicsWatch> m_graphicsWatch;
 };
 
 } // namespace shell

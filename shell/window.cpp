@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 namespace shell {
@@ -135,9 +136,9 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
     // Geometry hints, only for the dimensions that are set.
     GdkGeometry hints {};
     int mask = 0;
-    if (attributes.minWidth || attributes.minHeight) {
-        hints.min_width = minimumHint(attributes.minWidth);
-        hints.min_height = minimumHint(attributes.minHeight);
+    if (geometry.minWidth || geometry.minHeight) {
+        hints.min_width = minimumHint(geometry.minWidth);
+        hints.min_height = minimumHint(geometry.minHeight);
         mask |= GDK_HINT_MIN_SIZE;
     }
     if (attributes.maxWidth || attributes.maxHeight) {
@@ -162,6 +163,10 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
 
     // The content box that holds the web views, and the title.
     m_contentBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    // The minimum is the content's: a hint counts the client-side title bar and shadows in on Wayland, where it alone
+    // would let the content shrink below it. The content's own size request is added to the title bar there.
+    gtk_widget_set_size_request(m_contentBox, geometry.minWidth ? int(std::lround(*geometry.minWidth)) : -1,
+        geometry.minHeight ? int(std::lround(*geometry.minHeight)) : -1);
     gtk_container_add(GTK_CONTAINER(m_window), m_contentBox);
     gtk_window_set_title(GTK_WINDOW(m_window), attributes.title.c_str());
 
@@ -194,10 +199,17 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
 
 void Window::show()
 {
-    if (m_isVisible)
+    if (m_isVisible) {
         gtk_widget_show_all(m_window);
-    else
+        // The desktop matches a window to its menu entry and icon by the app id, which GTK takes from the program's
+        // name; the desktop file is named after the identifier. Set as soon as the toplevel exists. (On X11 the
+        // entry's StartupWMClass names the class that GTK makes of the program's name.)
+        GdkWindow* native = gtk_widget_get_window(m_window);
+        if (native && GDK_IS_WAYLAND_WINDOW(native))
+            gdk_wayland_window_set_application_id(native, std::string(config::kIdentifier).c_str());
+    } else {
         gtk_widget_hide(m_window);
+    }
 }
 
 void Window::lockFullscreen(const std::optional<std::string>& monitor)

@@ -6,6 +6,7 @@
 #include "bridge/page_scripts.h"
 #include "shell/customer_display.h"
 #include "shell/diagnostics.h"
+#include "shell/graphics_watch.h"
 #include "shell/core/log.h"
 #include "shell/main_loop.h"
 #include "shell/single_instance.h"
@@ -22,6 +23,10 @@
 #include <cstdio>
 
 #include <pthread.h>
+
+#if BRENVO_TEST_HOOKS
+#include "test_hooks.h"
+#endif
 
 namespace app {
 
@@ -67,10 +72,14 @@ shell::WebView::Setup webViewSetup(const AppState& state, const std::string& win
         // No plugin refuses a navigation: the engine decides, with no handler of ours in the way.
         .navigationCheck = {},
         .till = state.till,
+        .webMemoryLimitMiB = {},
     };
 #if BRENVO_BENCH_NO_BRIDGE_SCRIPTS
     // Benchmark variant only: measures what the injected scripts cost a page load.
     setup.scripts.clear();
+#endif
+#if BRENVO_TEST_HOOKS
+    test_hooks::adjustSetup(setup);
 #endif
     return setup;
 }
@@ -104,6 +113,8 @@ int run(int argc, char** argv)
     // Whether web content can be sandboxed is found out while the program starts.
     prepareProcess();
     shell::startLog(config::kIdentifier);
+    // Before anything starts a thread or the engine: the choice may set the engine's variable.
+    const shell::GraphicsChoice& graphics = shell::startGraphics(argc, argv, config::kIdentifier);
     shell::startSandboxProbe();
 
     // The invoke key: new on every launch, never stored.
@@ -116,6 +127,9 @@ int run(int argc, char** argv)
 
     // The configuration record and the permission manifest.
     BuiltContext context = buildContextOnThread();
+#if BRENVO_TEST_HOOKS
+    test_hooks::adjustConfig(context.config);
+#endif
     startup_trace::mark("config-built");
     shell::TillSettings till = loadSettings(context.config.identifier);
 
@@ -131,7 +145,7 @@ int run(int argc, char** argv)
     if (auto error = shell::MainLoop::initialize(&argc, &argv))
         base::fatal("Failed to initialize gtk backend!: " + *error);
     startup_trace::mark("gtk-ready");
-    shell::logStart("default");
+    shell::logStart(graphics.description);
 
     // The application state.
     auto state = std::make_shared<AppState>();
@@ -201,6 +215,10 @@ int run(int argc, char** argv)
                 if (state->till.keepsScreenOn())
                     window.keepScreenOn();
                 shell::WebView& view = window.createWebView(definition, webViewSetup(*state, window.label(), definition));
+                view.watchGraphics();
+#if BRENVO_TEST_HOOKS
+                test_hooks::attach(view);
+#endif
                 startup_trace::mark("webview-created");
                 startup_trace::watchWebview(view);
                 loop.emit({ "quarn://webview-created", { { "label", definition.label } }, { bridge::EventScope::Kind::All, {} } });

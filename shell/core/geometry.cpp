@@ -8,7 +8,7 @@ namespace shell {
 
 InitialGeometry initialGeometry(const config::WindowConfig& window, std::optional<MonitorInfo> monitor, int titleBarHeight)
 {
-    InitialGeometry result { window.width, window.height, std::nullopt };
+    InitialGeometry result { window.width, window.height, std::nullopt, window.minWidth, window.minHeight };
     if (window.x && window.y)
         result.position = { *window.x, *window.y };
     if (!(window.center || window.preventOverflow) || !monitor)
@@ -17,8 +17,8 @@ InitialGeometry initialGeometry(const config::WindowConfig& window, std::optiona
     // Physical pixels from here on.
     const int scale = monitor->scale;
     auto physical = [scale](double logical) { return int(std::lround(logical * scale)); };
-    const int minW = window.minWidth ? physical(*window.minWidth) : 0;
-    const int minH = window.minHeight ? physical(*window.minHeight) : 0;
+    int minW = window.minWidth ? physical(*window.minWidth) : 0;
+    int minH = window.minHeight ? physical(*window.minHeight) : 0;
     const int maxW = window.maxWidth ? physical(*window.maxWidth) : INT_MAX;
     const int maxH = window.maxHeight ? physical(*window.maxHeight) : INT_MAX;
     int width = std::min(physical(window.width), maxW);
@@ -32,9 +32,16 @@ InitialGeometry initialGeometry(const config::WindowConfig& window, std::optiona
         fitW -= physical(window.preventOverflow->margin->width);
         fitH -= physical(window.preventOverflow->margin->height);
     }
-    // A first size larger than the screen puts the title bar out of reach; the minimum still wins, as GTK enforces it.
+    // A window larger than the screen puts its title bar or its bottom out of reach: where the screen is smaller than
+    // the minimum, the minimum yields to the screen (the window's own minimum follows, see InitialGeometry).
+    minW = std::min(minW, work.width);
+    minH = std::min(minH, work.height - titleBar);
     width = std::max(std::min(width, fitW), minW);
     height = std::max(std::min(height, fitH), minH);
+    if (window.minWidth)
+        result.minWidth = double(minW) / scale;
+    if (window.minHeight)
+        result.minHeight = double(minH) / scale;
 
     if (window.center) {
         const int x = work.x + std::max(0, (work.width - width) / 2);

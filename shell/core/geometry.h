@@ -21,13 +21,14 @@ struct MonitorInfo {
 struct InitialGeometry {
     double width = 800, height = 600;                  // logical, for the first resize
     std::optional<std::pair<double, double>> position; // logical
+    std::optional<double> minWidth, minHeight;         // logical: the minimum of the inner size, as it applies here
 };
 
-/// Size and position before the native window exists. Only a centred or overflow-guarded window consults the
-/// monitor: its size is fitted into the work area (never below its minimum) and, when centred, it is placed wholly
-/// on the monitor, or from the work area's top-left corner when even the minimum does not fit. A client-side title
-/// bar (logical height) sits above the inner size and takes its share of the work area. With no monitor the window
-/// keeps its configured size and position.
+/// Size, position and minimum before the native window exists. Only a centred or overflow-guarded window consults
+/// the monitor: its size is fitted into the work area, never below its minimum, and, when centred, it is placed
+/// wholly on the monitor. Where the work area is smaller than the minimum, the minimum shrinks to the work area, so
+/// that the whole window stays on the screen. A client-side title bar (logical height) sits above the inner size and
+/// takes its share of the work area. With no monitor the window keeps its configured size, position and minimum.
 InitialGeometry initialGeometry(const config::WindowConfig&, std::optional<MonitorInfo>, int titleBarHeight = 0);
 
 enum class Edge { TopLeft, Top, TopRight, Left, Right, BottomLeft, Bottom, BottomRight };

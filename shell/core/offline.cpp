@@ -1,9 +1,11 @@
 #include "shell/core/offline.h"
 
+#include "base/http.h"
 #include "base/url.h"
 #include "bridge/template.h"
 #include "offline_html.h"
 
+#include <algorithm>
 #include <array>
 
 namespace shell {
@@ -31,8 +33,9 @@ std::optional<OfflineReason> reasonOfError(LoadError error)
         case kIoNotConnected:
         case kIoPartialInput:
         case kIoTimedOut:
-        case kIoProxyFailed:
             return OfflineReason::ServerNotResponding;
+        case kIoProxyFailed:
+            return OfflineReason::ProxyRefused;
         default:
             return std::nullopt;
         }
@@ -53,6 +56,10 @@ std::string_view appSentence(OfflineReason reason)
         return "O endereço do Brenvo não foi encontrado.";
     case OfflineReason::BadCertificate:
         return "O certificado de segurança do servidor é inválido: fale com o suporte.";
+    case OfflineReason::ProxyRefused:
+        return "O proxy da loja não alcançou o servidor do Brenvo.";
+    case OfflineReason::ServerSlow:
+        return "O servidor do Brenvo está demorando para responder.";
     }
     return "O servidor do Brenvo não respondeu.";
 }
@@ -68,6 +75,10 @@ std::string_view otherSiteSentence(OfflineReason reason)
         return "Este endereço não foi encontrado.";
     case OfflineReason::BadCertificate:
         return "O certificado de segurança deste endereço é inválido.";
+    case OfflineReason::ProxyRefused:
+        return "O proxy da loja não alcançou este endereço.";
+    case OfflineReason::ServerSlow:
+        return "O servidor deste endereço está demorando para responder.";
     }
     return "O servidor deste endereço não respondeu.";
 }
@@ -97,9 +108,18 @@ std::string pageHtml(const PageText& page)
 
 } // namespace
 
-std::optional<OfflineReason> offlineReason(LoadError error, bool isNetworkAvailable)
+std::optional<OfflineReason> offlineReason(LoadError error, bool isNetworkAvailable, Route route)
 {
     std::optional<OfflineReason> reason = reasonOfError(error);
+    if (route == Route::Proxy && reason && *reason != OfflineReason::BadCertificate) {
+        using namespace error_code;
+        // The program itself only ever connects to the proxy, and asks it for the name.
+        const bool isConnecting = error.domain == ErrorDomain::Resolver
+            || (error.domain == ErrorDomain::Io
+                && (error.code == kIoConnectionRefused || error.code == kIoHostNotFound || error.code == kIoHostUnreachable));
+        if (isConnecting)
+            reason = OfflineReason::ProxyRefused;
+    }
     if (reason && !isNetworkAvailable && reason != OfflineReason::BadCertificate)
         return OfflineReason::NoInternet;
     return reason;
@@ -149,6 +169,38 @@ std::string otherSitePageHtml(OfflineReason reason, std::string_view failedUrl, 
 {
     return pageHtml({ "Não foi possível abrir " + hostOf(failedUrl), otherSiteSentence(reason), std::nullopt,
         std::string(appUrl), "Voltar ao Brenvo" });
+}
+
+std::string notRespondingPageHtml(std::chrono::seconds nextAttempt, std::string_view pageUrl)
+{
+    return pageHtml({ "O Brenvo parou de responder", "A página parou de funcionar e vai ser aberta de novo.", nextAttempt,
+        std::string(pageUrl), "Tentar agora" });
+}
+
+bool isGatewayFailure(unsigned status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
+std::optional<std::chrono::seconds> retryAfterWait(std::string_view header, std::int64_t now)
+{
+    while (!header.empty() && (header.front() == ' ' || header.front() == '\t'))
+        header.remove_prefix(1);
+    while (!header.empty() && (header.back() == ' ' || header.back() == '\t'))
+        header.remove_suffix(1);
+    if (header.empty())
+        return std::nullopt;
+    std::int64_t wait = 0;
+    if (header.find_first_not_of("0123456789") == std::string_view::npos) {
+        // Any number of digits: a huge one is simply a long wait.
+        for (char c : header.substr(0, 12))
+            wait = wait * 10 + (c - '0');
+    } else if (std::optional<std::int64_t> date = base::parseHttpDate(header)) {
+        wait = *date - now;
+    } else {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(std::clamp<std::int64_t>(wait, 2, 300));
 }
 
 std::string escapeHtml(std::string_view text)

@@ -3,6 +3,7 @@
 // comes, and the page that says so.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,14 +39,19 @@ struct LoadError {
     int code = 0;
 };
 
-/// What the page tells the cashier; each has one sentence on the page.
-enum class OfflineReason { NoInternet, ServerNotResponding, AddressNotFound, BadCertificate };
+/// What the page tells the cashier; each has one sentence on the page. ProxyRefused: the shop's proxy could not
+/// reach the server (or could not be reached itself); ServerSlow: the server took the connection but did not answer.
+enum class OfflineReason { NoInternet, ServerNotResponding, AddressNotFound, BadCertificate, ProxyRefused, ServerSlow };
+
+/// How a load reached out: straight to the server, or through a proxy (which then makes every connection).
+enum class Route { Direct, Proxy };
 
 /// The reason to show for a main-frame load that failed with that error, or nothing when the failure is not the
 /// network's (a cancelled load, a download taking over, anything the engine reports in its own domains): those
 /// keep the engine's handling. When the system says there is no network at all, that is what the cashier is told,
-/// unless a certificate was refused (something did answer then).
-std::optional<OfflineReason> offlineReason(LoadError, bool isNetworkAvailable);
+/// unless a certificate was refused (something did answer then). Through a proxy, a connection that could not be
+/// made, or a name that could not be found, is the proxy's.
+std::optional<OfflineReason> offlineReason(LoadError, bool isNetworkAvailable, Route);
 
 /// How long to wait after the given number of failed attempts in a row (the first failure is 1): 2 s, 4, 8, 16,
 /// then every 30 s.
@@ -78,6 +84,18 @@ std::string offlinePageHtml(OfflineReason, std::chrono::seconds nextAttempt, std
 /// The page shown in place of another site's failed page, in the same look: "Não foi possível abrir <host>", the
 /// reason's sentence, no attempt, and a "Voltar ao Brenvo" link to the app's URL. The host is escaped.
 std::string otherSitePageHtml(OfflineReason, std::string_view failedUrl, std::string_view appUrl);
+
+/// The page shown while the web process of the page keeps ending: "O Brenvo parou de responder", when the next
+/// attempt comes, and a "Tentar agora" link to the page's address (escaped).
+std::string notRespondingPageHtml(std::chrono::seconds nextAttempt, std::string_view pageUrl);
+
+/// The answers of a gateway that could not reach the server: the app's own error page is shown as it comes, and
+/// the address is loaded again on the offline schedule until another answer comes.
+bool isGatewayFailure(unsigned status);
+
+/// The wait that a Retry-After header asks for (delta seconds or an HTTP date, `now` in seconds since the epoch),
+/// kept between 2 s and 5 min; nullopt when there is none or it cannot be read (the schedule decides then).
+std::optional<std::chrono::seconds> retryAfterWait(std::string_view header, std::int64_t now);
 
 /// Text made safe for an HTML attribute value in double quotes or for element content.
 std::string escapeHtml(std::string_view);

@@ -6,10 +6,12 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <glib.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +37,33 @@ bool isBelowVarTmp(const std::string& directory)
     return path == "/var/tmp" || path.starts_with("/var/tmp/");
 }
 
+// What the engine meets at a user directory when it starts a web process. Nothing there yet: it binds nothing there
+// (the program may make the directory later; below a file it could not). A directory: it binds paths below it,
+// following the links on the way, so the probe binds the directory by the path the links lead to. Anything else (a
+// file, or a path that runs through one or cannot be followed): the engine's bind fails and the web process dies.
+struct UserDirectory {
+    std::string bound;                  // the path to bind, when there is one
+    std::optional<std::string> failure; // why the engine cannot bind it
+};
+
+UserDirectory inspect(const std::string& directory)
+{
+    char* canonical = ::realpath(directory.c_str(), nullptr);
+    if (!canonical) {
+        if (errno == ENOENT)
+            return { directory, std::nullopt };
+        return { {}, directory + ": " + std::strerror(errno) };
+    }
+    std::string path = canonical;
+    std::free(canonical);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return { {}, directory + ": " + std::strerror(errno) };
+    if (!S_ISDIR(info.st_mode))
+        return { {}, directory + ": " + std::strerror(ENOTDIR) };
+    return { path, std::nullopt };
+}
+
 std::string firstLine(std::string text)
 {
     text = text.substr(0, text.find('\n'));
@@ -43,13 +72,43 @@ std::string firstLine(std::string text)
 
 } // namespace
 
+std::optional<std::string> unreachableDisplay(std::string_view display, const std::function<bool(const std::string&)>& isSocket)
+{
+    // [host]:number[.screen]; the host "unix", or none, is the local socket, a host that is a path names the socket.
+    const std::size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view host = display.substr(0, colon);
+    std::string_view number = display.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::string socket;
+    if (host.empty() || host == "unix")
+        socket = "/tmp/.X11-unix/X" + std::string(number);
+    else if (host.starts_with('/'))
+        socket = std::string(host);
+    else
+        return std::nullopt;
+    if (isSocket(socket))
+        return std::nullopt;
+    return "DISPLAY " + std::string(display) + ": no socket " + socket + " to bind in (an abstract socket is out of the sandbox's reach)";
+}
+
 SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, const std::string& dbusProxy)
 {
+    std::vector<std::string> bound;
     for (const std::string& directory : userDirectories) {
-        if (isBelowVarTmp(directory)) {
+        UserDirectory inspected = inspect(directory);
+        if (isBelowVarTmp(directory) || isBelowVarTmp(inspected.bound)) {
             m_result = std::optional<std::string>(directory + ": below /var/tmp, which the sandbox replaces");
             return;
         }
+        if (inspected.failure) {
+            m_result = std::optional<std::string>(std::move(*inspected.failure));
+            return;
+        }
+        bound.push_back(std::move(inspected.bound));
     }
     if (::access(dbusProxy.c_str(), X_OK) != 0) {
         m_result = std::optional<std::string>(dbusProxy + ": " + std::strerror(errno));
@@ -69,13 +128,13 @@ SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string
     // ends bubblewrap. An optional bind of "<directory>/." fails alike.
     static const std::string kTry = "--ro-bind-try";
     std::vector<std::string> below;
-    for (const std::string& directory : userDirectories)
+    for (const std::string& directory : bound)
         below.push_back(directory + "/.");
     std::vector<char*> argv { bubblewrap.data() };
-    for (std::size_t i = 0; i < userDirectories.size(); ++i) {
+    for (std::size_t i = 0; i < bound.size(); ++i) {
         argv.push_back(const_cast<char*>(kTry.c_str()));
         argv.push_back(below[i].data());
-        argv.push_back(userDirectories[i].data());
+        argv.push_back(bound[i].data());
     }
     for (const char* argument : kProbeArguments)
         argv.push_back(const_cast<char*>(argument));
@@ -129,6 +188,12 @@ std::optional<SandboxProbe>& sandboxProbe()
     return probe;
 }
 
+bool isSocket(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 } // namespace
 
 void startSandboxProbe()
@@ -148,12 +213,14 @@ void startSandboxProbe()
 // The web process runs in the engine's sandbox wherever the sandbox can start, and it sees no more of the machine
 // than the engine itself binds into it (nothing of HOME is added). Where it cannot start, the program still runs,
 // and says so once.
-bool isSandboxAvailable()
+bool isSandboxAvailable(std::optional<std::string_view> x11Display)
 {
     if (!sandboxProbe())
         startSandboxProbe();
-    static const bool isAvailable = [] {
-        const std::optional<std::string>& reason = sandboxProbe()->result();
+    static const bool isAvailable = [x11Display] {
+        std::optional<std::string> reason = sandboxProbe()->result();
+        if (!reason && x11Display)
+            reason = unreachableDisplay(*x11Display, isSocket);
         if (reason)
             std::fprintf(stderr, "brenvo-desktop: web content runs without the sandbox: %s\n", reason->c_str());
         // The engine binds the user's cache directory in only when it exists at the web process's start; the media

@@ -8,6 +8,7 @@
 // runtime, home) lies below something that is not a directory, or below /var/tmp. So one run of bubblewrap, asking for the same
 // namespaces and mounts, decides at start-up.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,13 @@ namespace shell {
 /// The programs the engine runs, at the paths compiled into it.
 inline constexpr std::string_view kBubblewrap = "/usr/bin/bwrap";
 inline constexpr std::string_view kDbusProxy = "/usr/bin/xdg-dbus-proxy";
+
+/// Whether the sandboxed web process could open the X display that DISPLAY names: nothing when it can, else why not.
+/// The web process has a network namespace of its own, so it reaches a local display only through the server's
+/// socket file (/tmp/.X11-unix/X<n>), which the engine binds in: a server that offers only its abstract socket (a
+/// container or chroot that does not share /tmp/.X11-unix) is out of its reach. A display on a host is reached over
+/// TCP, which works. `isSocket` tells whether a path is a socket.
+std::optional<std::string> unreachableDisplay(std::string_view display, const std::function<bool(const std::string&)>& isSocket);
 
 class SandboxProbe {
 public:
@@ -44,7 +52,8 @@ private:
 void startSandboxProbe();
 
 /// Whether they can (the probe is started first if it was not); waits for the probe the first time, and says once
-/// on standard error why not. Main thread.
-bool isSandboxAvailable();
+/// on standard error why not. `x11Display` is the X display the web process will open (DISPLAY, where the program's
+/// own display is X11): it must be one the sandbox can reach (see unreachableDisplay). Main thread.
+bool isSandboxAvailable(std::optional<std::string_view> x11Display);
 
 } // namespace shell

@@ -24,6 +24,8 @@ import urllib.parse
 from Xlib import X, display as xdisplay, protocol
 
 BINARY = os.environ.get("BRENVO_BINARY", "")
+# The same program with the tests' hooks (tests/hooks/test_hooks.h), each switched on by an environment variable.
+HOOKS_BINARY = os.environ.get("BRENVO_HOOKS_BINARY", "")
 # The test build's hosted URL, on the free port chosen when the build was configured (ctest passes it on).
 APP_URL = os.environ.get("BRENVO_APP_URL", "")
 TITLE = "Brenvo \u2014 Ponto de Venda"
@@ -38,13 +40,23 @@ window.report = (value) => fetch('/__report', { method: 'POST', body: JSON.strin
 """
 
 
-class Xvfb:
-    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd)."""
+def free_local_url():
+    """An http://127.0.0.1:<port>/ address on a port that is free now: for the hooks binary's own server
+    (BRENVO_TEST_APP_URL), so that its tests need not wait for the build's app port."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return f"http://127.0.0.1:{probe.getsockname()[1]}/"
 
-    def __init__(self, width=1920, height=1080):
+
+class Xvfb:
+    """A virtual display on a free number (Xvfb picks it and tells us through -displayfd). With abstract_only, the
+    server listens on its abstract socket alone, as one seen from a container that does not share /tmp/.X11-unix."""
+
+    def __init__(self, width=1920, height=1080, abstract_only=False):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"]
+            + (["-nolisten", "unix"] if abstract_only else []),
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -62,8 +74,9 @@ class Weston:
     """A headless Wayland compositor (Debian's weston) with one output of that size, and no primary monitor, as on
     GNOME's Wayland session. Its protocol log tells the geometry that the program gives its window."""
 
-    def __init__(self, width, height, outputs=1, x_display=None):
-        """With x_display, weston's X11 back end draws its outputs (as many as asked) as windows on that X server."""
+    def __init__(self, width, height, outputs=1, x_display=None, scale=1):
+        """With x_display, weston's X11 back end draws its outputs (as many as asked) as windows on that X server. The
+        size is in logical pixels, each scale x scale physical ones."""
         self.directory = tempfile.mkdtemp(prefix="brenvo-weston-")
         os.chmod(self.directory, 0o700)
         self.log = os.path.join(self.directory, "weston.log")
@@ -74,7 +87,7 @@ class Weston:
             env["DISPLAY"] = x_display.name
         self.process = subprocess.Popen(
             ["weston", *backend, "--use-pixman", "--no-config", "--socket=wayland-0",
-             f"--width={width}", f"--height={height}", f"--log={self.log}", "--logger-scopes=log,proto"],
+             f"--width={width}", f"--height={height}", f"--scale={scale}", f"--log={self.log}", "--logger-scopes=log,proto"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 10
         while not os.path.exists(self.socket):
@@ -97,6 +110,16 @@ class Weston:
             if time.monotonic() > deadline:
                 raise TimeoutError("weston made no output windows")
             time.sleep(0.05)
+
+    def toplevel_requests(self, request, title=TITLE):
+        """The arguments (as text) of each xdg_toplevel request of that name by the client whose toplevel has that
+        title, in order."""
+        title_call = re.compile(r"client (\S+) rq xdg_toplevel@\d+\.set_title\(\"" + re.escape(title) + r"\"\)")
+        call = re.compile(r"client (\S+) rq xdg_toplevel@\d+\." + re.escape(request) + r"\((.*)\)$", re.M)
+        with open(self.log, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        clients = set(title_call.findall(text))
+        return [arguments for client, arguments in call.findall(text) if client in clients]
 
     def window_geometry(self, title=TITLE, timeout=20):
         """(width, height) of the last window geometry set by the client whose toplevel has that title."""
@@ -305,10 +328,12 @@ class Portal(StandIn):
 class AppServer:
     """The stand-in for the hosted app: routes set per test, and the /__report sink.
 
-    With dropping set it accepts every connection and closes it unanswered; fail() takes it down for good, open
-    connections included (a new AppServer on the same URL brings it back)."""
+    With dropping set it accepts every connection and closes it unanswered; with silent set it takes every request
+    and gives no answer until silent is cleared (then it closes the connection); fail() takes it down for good, open
+    connections included (a new AppServer on the same URL brings it back). With a certificate (self_signed()) it
+    serves https on the URL's host and port, whatever the URL's scheme."""
 
-    def __init__(self, url=APP_URL, dropping=False):
+    def __init__(self, url=APP_URL, dropping=False, certificate=None):
         if not url:
             raise RuntimeError("BRENVO_APP_URL is not set: run the tests through ctest in a test build")
         parsed = urllib.parse.urlparse(url)
@@ -317,6 +342,7 @@ class AppServer:
         self.reports = queue.Queue()
         self.requests = []
         self.dropping = dropping
+        self.silent = False
         self._connections = set()
         server = self
 
@@ -343,6 +369,11 @@ class AppServer:
                     super().handle()
 
             def _answer(self, method):
+                if server.silent:
+                    while server.silent:
+                        time.sleep(0.05)
+                    self.close_connection = True
+                    return
                 path = urllib.parse.urlparse(self.path).path
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else b""
@@ -370,7 +401,9 @@ class AppServer:
                 for name, value in headers.items():
                     self.send_header(name, value)
                 self.send_header("Content-Length", str(len(content)))
-                self.send_header("Cache-Control", "no-store")
+                # Nothing is cached unless the route says how.
+                if not any(name.lower() == "cache-control" for name in headers):
+                    self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 self.wfile.write(content)
 
@@ -385,6 +418,10 @@ class AppServer:
             allow_reuse_address = True
 
         self.httpd = Server((parsed.hostname, parsed.port), Handler)
+        if certificate:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*certificate)
+            self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
@@ -414,6 +451,7 @@ class AppServer:
                 connection.shutdown(socket.SHUT_RDWR)
 
     def stop(self):
+        self.silent = False
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -453,17 +491,24 @@ class Listener:
         self.listener.close()
 
 
+def self_signed(directory, name="127.0.0.1"):
+    """(certificate, key) files of a certificate for that name that nobody trusts, made here with openssl."""
+    cert = os.path.join(directory, "cert.pem")
+    key = os.path.join(directory, "key.pem")
+    alt = f"IP:{name}" if re.fullmatch(r"[\d.]+", name) else f"DNS:{name}"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", f"/CN={name}", "-addext", f"subjectAltName={alt}"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
 class TlsServer(Listener):
     """An HTTPS server whose certificate nobody trusts (self-signed, made here with openssl).
 
     Counts the connections that reach it and the requests that get through the handshake."""
 
     def __init__(self, directory):
-        cert = os.path.join(directory, "cert.pem")
-        key = os.path.join(directory, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cert, key = self_signed(directory)
         self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self.context.load_cert_chain(cert, key)
         self.connections = 0

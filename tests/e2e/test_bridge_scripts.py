@@ -159,13 +159,17 @@ def test_drag_regions_follow_the_walking_rule(server, launch):
 HOSTILE_PAGE = """
 const leaks = [];
 let calls = 0;
-const looksAtKey = (value, depth = 0) => {
+// Each object is looked into once per search, from the shallowest depth it is met at: the window refers to itself
+// (window, self, top, frames...), and walking it again from each of those took longer than the test may wait.
+const looksAtKey = (value, depth = 0, met = new Map()) => {
   if (typeof value === 'string') return /quarn-invoke-key|__QUARN_INVOKE_KEY__/i.test(value);
   if (value === null || typeof value !== 'object' || depth > 4) return false;
+  if (met.has(value) && met.get(value) <= depth) return false;
+  met.set(value, depth);
   let names = [];
   try { names = Reflect.ownKeys(value); } catch (e) { return false; }
   if (value instanceof originalHeaders) { for (const [n] of originalEntries.call(value)) names.push(n); }
-  return names.some((n) => typeof n === 'string' && (looksAtKey(n) || looksAtKey(value[n], depth + 1)));
+  return names.some((n) => typeof n === 'string' && (looksAtKey(n) || looksAtKey(value[n], depth + 1, met)));
 };
 const originalHeaders = Headers, originalEntries = Headers.prototype.entries;
 const grab = (self, args) => {

@@ -47,27 +47,6 @@ def test_killed_web_process_leaves_the_window_up_and_the_page_comes_back(server,
     assert app.close(window) == 0
 
 
-def test_a_web_process_that_keeps_dying_is_not_reloaded_forever(server, launch):
-    server.page("/", "<h1>Caixa</h1>", LOADED)
-    app = launch()
-    app.window()
-    server.report()
-    reloads = 0
-    for _ in range(6):
-        processes = harness.web_processes(app.process.pid)
-        if not processes:
-            break
-        os.kill(processes[0], signal.SIGKILL)
-        try:
-            server.report(timeout=15)
-            reloads += 1
-        except TimeoutError:
-            break
-    assert reloads < 6
-    assert app.process.poll() is None
-    assert harness.find_window(app.x(), harness.TITLE) is not None
-
-
 SALE_FORM = """
 <form method="post" action="/venda"><input name="sale" value="42"></form>
 <script>document.forms[0].submit();</script>

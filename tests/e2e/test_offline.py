@@ -104,7 +104,8 @@ def test_a_server_that_fails_mid_session_comes_back_on_the_failed_address_with_g
 def test_an_untrusted_certificate_is_named_and_never_let_through(server, display, launch, tmp_path):
     tls = harness.TlsServer(str(tmp_path))
     try:
-        server.page("/", "<p>caixa</p>", f"report({{ page: 'home' }}); location.href = {tls.url!r};")
+        # Away only once the report is in: leaving at once can cancel its request.
+        server.page("/", "<p>caixa</p>", f"report({{ page: 'home' }}).finally(() => {{ location.href = {tls.url!r}; }});")
         app = launch()
         window = app.window()
         assert server.report() == {"page": "home"}

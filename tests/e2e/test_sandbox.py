@@ -1,6 +1,8 @@
 """The web process runs in the engine's sandbox: another mount namespace, in which the cashier's files are not there.
 Where the sandbox cannot start (no user namespaces, a chroot) the program still runs, and says so once."""
 import os
+import shutil
+import subprocess
 
 import pytest
 
@@ -81,3 +83,79 @@ def test_without_user_namespaces_the_program_runs_and_says_so_once(server, launc
     assert lines[0].startswith(harness.NO_SANDBOX_LINE + "bwrap: ")
     window = app.window()
     assert app.close(window) == 0
+
+
+ANSWER = "window.__QUARN_INTERNALS__.invoke('x').catch((e) => report(String(e)));"
+
+# The user directories that the engine binds into the sandbox, each set below a plain file, below a symbolic link,
+# and read-only (a read-only mount of its own, which binds root too). Below a file, the engine could not bind it and
+# its web process would die: the program runs without the sandbox and says so. Through a link, or read-only, the
+# engine binds it: the web process runs in the sandbox.
+DIRECTORIES = ["XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"]
+
+
+def can_mount_privately():
+    return os.geteuid() == 0 and shutil.which("unshare") is not None and subprocess.run(
+        ["unshare", "-m", "--propagation", "private", "true"], stderr=subprocess.DEVNULL).returncode == 0
+
+
+@pytest.mark.parametrize("kind", ["below_file", "below_link", "read_only"])
+@pytest.mark.parametrize("variable", DIRECTORIES)
+def test_an_unusual_user_directory_means_the_sandbox_or_the_line_never_a_dead_web_process(server, launch, home, variable,
+                                                                                          kind):
+    place = os.path.join(home, "place")
+    os.makedirs(os.path.join(place, "real", "dir"))
+    os.chmod(os.path.join(place, "real", "dir"), 0o700)
+    binary = None
+    if kind == "below_file":
+        open(os.path.join(place, "file"), "w").close()
+        directory = os.path.join(place, "file", "dir")
+    elif kind == "below_link":
+        os.symlink(os.path.join(place, "real"), os.path.join(place, "link"))
+        directory = os.path.join(place, "link", "dir")
+    else:
+        if not can_mount_privately():
+            pytest.skip("no mount namespace of the test's own here")
+        directory = os.path.join(place, "real", "dir")
+        # The program in a mount namespace of its own, where the directory is a read-only mount.
+        binary = os.path.join(home, "read-only")
+        with open(binary, "w") as f:
+            f.write(f"#!/bin/sh\nexec unshare -m --propagation private sh -c "
+                    f"'mount --bind -o ro \"$0\" \"$0\" && exec \"$1\"' {directory} {harness.BINARY}\n")
+        os.chmod(binary, 0o755)
+    server.page("/", "<p>directories</p>", ANSWER)
+    app = launch(env={variable: directory}, binary=binary)
+    assert server.report(timeout=30) == "Command x not allowed by ACL"
+    [web] = harness.web_processes(app.process.pid)
+    sandboxed = mount_namespace(web) != mount_namespace(app.process.pid)
+    lines = [line for line in app.stderr(keep_sandbox_line=True).splitlines() if harness.NO_SANDBOX_LINE in line]
+    assert (sandboxed and lines == []) or (not sandboxed and len(lines) == 1), (sandboxed, app.stderr(keep_sandbox_line=True))
+    if harness.sandbox_can_start():
+        assert sandboxed == (kind != "below_file"), lines
+        if kind == "below_file":
+            assert lines == [f"{harness.NO_SANDBOX_LINE}{directory}: Not a directory"]
+    assert app.process.poll() is None
+
+
+# A server that offers only its abstract socket: the web process in its own network namespace could not open it, so
+# the program runs without the sandbox and says why, and the window and the page work.
+def test_an_x_server_on_its_abstract_socket_alone_gets_a_window_and_a_page(server, launch):
+    display = harness.Xvfb(abstract_only=True)
+    app = None
+    try:
+        assert not os.path.exists(f"/tmp/.X11-unix/X{display.name[1:]}")
+        server.page("/", "<p>abstract</p>", ANSWER)
+        app = launch(display=display)
+        window = app.window()
+        assert server.report(timeout=30) == "Command x not allowed by ACL"
+        [web] = harness.web_processes(app.process.pid)
+        lines = [line for line in app.stderr(keep_sandbox_line=True).splitlines() if harness.NO_SANDBOX_LINE in line]
+        if mount_namespace(web) == mount_namespace(app.process.pid):
+            assert len(lines) == 1 and f"DISPLAY {display.name}: no socket" in lines[0], lines
+        else:
+            assert lines == []
+        assert app.close(window) == 0
+    finally:
+        if app is not None:
+            app.stop()  # and its connection to this display, before the display goes
+        display.stop()

@@ -65,23 +65,47 @@ def test_on_a_small_screen_the_whole_window_is_on_the_screen(server, home, scree
 INNER_SIZE_PAGE = "report({ width: innerWidth, height: innerHeight });"
 
 
-@pytest.mark.parametrize("output", [(1920, 1080), (1024, 768)])
+DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "com.brenvo.desktop.desktop")
+
+
+# (logical width, height, scale): a full HD output, a small one, and full HD at scale 2 (960 x 540 logical), which is
+# smaller than the minimum.
+@pytest.mark.parametrize("output", [(1920, 1080, 1), (1024, 768, 1), (960, 540, 2)])
 def test_on_a_wayland_compositor_without_primary_monitor(server, home, output):
     # The page's own size is the web view; the compositor's log has the whole window, title bar included.
     server.page("/", "<p>app</p>", INNER_SIZE_PAGE)
-    compositor = harness.Weston(*output)
+    width, height, scale = output
+    compositor = harness.Weston(width, height, scale=scale)
     app = harness.App(None, home, env=compositor.env())
     try:
         inner = server.report(timeout=30)
-        width, height = compositor.window_geometry()
+        window_width, window_height = compositor.window_geometry()
         assert app.process.poll() is None
-        if output == (1920, 1080):
+        if output == (1920, 1080, 1):
             assert (inner["width"], inner["height"]) == (1280, 800)
-        assert width <= output[0] and height <= output[1], (width, height)
-        assert inner["width"] >= 380 and inner["height"] >= 640
+        # The whole window is on the output, title bar included.
+        assert window_width <= width and window_height <= height, (window_width, window_height)
+        title_bar = window_height - inner["height"]
+        # The minimum that the window asks of the compositor is the content's 380 x 640 with the title bar on top,
+        # except where the output is smaller: the window then fits the output.
+        min_width, min_height = (int(v) for v in compositor.toplevel_requests("set_min_size")[-1].split(", "))
+        assert (min_width, min_height - title_bar) == (min(380, width), min(640, height - title_bar))
+        assert inner["width"] >= min_width and inner["height"] >= min_height - title_bar
+        # The desktop finds the menu entry and the icon by the app id: the desktop file's name (GTK sends the
+        # program's name first, right before it).
+        assert compositor.toplevel_requests("set_app_id")[-1] == f'"{os.path.basename(DESKTOP_FILE)[:-len(".desktop")]}"'
     finally:
         app.stop()
         compositor.stop()
+
+
+def test_the_x11_window_class_is_the_desktop_files_startup_class(server, launch):
+    blank_app(server)
+    app = launch()
+    window = app.window()
+    with open(DESKTOP_FILE) as f:
+        startup_class = next(line.split("=", 1)[1].strip() for line in f if line.startswith("StartupWMClass="))
+    assert startup_class in window.get_wm_class()
 
 
 def test_close_request_ends_the_process_with_status_zero(server, launch):

@@ -268,6 +268,19 @@ def test_debian_package_is_lintian_clean():
     assert result.returncode == 0 and tags == [], result.stdout + result.stderr
 
 
+def test_debian_package_is_hardened():
+    # At lintian's most thorough, nothing about hardening and nothing left that Debian's packaging strips.
+    result = subprocess.run(["lintian", "-I", "--pedantic", "--no-cfg", DEB], capture_output=True, text=True)
+    tags = [line for line in result.stdout.splitlines() if "hardening-" in line or "binary-has-unneeded-section" in line]
+    assert tags == [], result.stdout
+    root = tempfile.mkdtemp()
+    subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
+    # Control-flow protection aside: Debian 12's C library start files carry no mark of it, so no program has it.
+    check = subprocess.run(["hardening-check", "--nocfprotection", os.path.join(root, "usr", "bin", "brenvo-desktop")],
+                           capture_output=True, text=True)
+    assert check.returncode == 0, check.stdout + check.stderr
+
+
 def test_debian_package_documents_this_version_and_where_the_data_lives():
     root = tempfile.mkdtemp()
     subprocess.run(["dpkg-deb", "-x", DEB, root], check=True)
@@ -277,7 +290,7 @@ def test_debian_package_documents_this_version_and_where_the_data_lives():
                           capture_output=True, text=True, env={"PATH": "/usr/bin:/bin", "MANWIDTH": "200", "LANG": "C.UTF-8"})
     assert page.returncode == 0 and page.stderr == "", page.stderr
     for text in ("brenvo-desktop - desktop window of the Brenvo point-of-sale system", "com.brenvo.desktop/cookies",
-                 "user-dirs.dirs", "XDG_DATA_HOME"):
+                 "user-dirs.dirs", "XDG_DATA_HOME", "print-settings.ini", "Ctrl+Shift+P", "silent=true", "beforeunload"):
         assert text in page.stdout, text
 
 

@@ -120,7 +120,7 @@ protected:
     shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
     {
         return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = m_ipc.get(), .security = m_security,
-            .navigationCheck = {}, .till = {} };
+            .navigationCheck = {}, .till = {}, .webMemoryLimitMiB = {} };
     }
 
     // Runs the loop until the last window is gone; fails the test if that takes too long.

@@ -37,18 +37,46 @@ TEST(InitialGeometry, MainWindowOnMonitorsLargeAndSmall)
         { "1366x768 under a top panel", { 0, 27, 1366, 741 }, 1, 0, { 1280, 741, { { 43, 27 } } } },
         { "odd leftover rounds down", { 0, 0, 1365, 900 }, 1, 0, { 1280, 800, { { 42, 50 } } } },
         { "second monitor to the right", { 1920, 0, 1024, 768 }, 1, 0, { 1024, 768, { { 1920, 0 } } } },
-        { "too short for the minimum: pinned to the top", { 0, 0, 1024, 600 }, 1, 0, { 1024, 640, { { 0, 0 } } } },
-        { "too small both ways", { 10, 20, 320, 480 }, 1, 0, { 380, 640, { { 10, 20 } } } },
+        // Where the screen is smaller than the minimum, the window fits the screen all the same.
+        { "too short for the minimum", { 0, 0, 1024, 600 }, 1, 0, { 1024, 600, { { 0, 0 } } } },
+        { "too small both ways", { 10, 20, 320, 480 }, 1, 0, { 320, 480, { { 10, 20 } } } },
         { "scale 2", { 0, 0, 1920, 1080 }, 2, 0, { 1280, 800, { { 320, 140 } } } },
         { "scale 2, 1366x768", { 0, 0, 1366, 768 }, 2, 0, { 1280, 768, { { 43, 0 } } } },
         { "title bar on a large screen", { 0, 0, 1920, 1080 }, 1, 47, { 1280, 800, { { 320, 116 } } } },
         { "title bar on 1024x768", { 0, 0, 1024, 768 }, 1, 47, { 1024, 721, { { 0, 0 } } } },
-        { "title bar, too short for the minimum", { 0, 0, 1024, 600 }, 1, 47, { 1024, 640, { { 0, 0 } } } },
+        { "title bar, too short for the minimum", { 0, 0, 1024, 600 }, 1, 47, { 1024, 553, { { 0, 0 } } } },
+        { "1920x1080 at scale 2 with a title bar", { 0, 0, 960, 540 }, 2, 47, { 960, 493, { { 0, 0 } } } },
         { "title bar at scale 2", { 0, 0, 1366, 768 }, 2, 47, { 1280, 721, { { 43, 0 } } } },
     };
     for (const Case& c : cases)
         expectPlacement(shell::initialGeometry(config::mainWindowConfig(), shell::MonitorInfo { c.workArea, c.scale }, c.titleBar), c.want,
             c.name);
+}
+
+// The window's minimum follows: GTK would otherwise enforce the configured one and push the window off the screen.
+TEST(InitialGeometry, TheMinimumYieldsOnlyToAScreenSmallerThanIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<shell::MonitorInfo> monitor;
+        int titleBar;
+        double minWidth, minHeight;
+    } cases[] = {
+        { "full HD", shell::MonitorInfo { { 0, 0, 1920, 1080 }, 1 }, 47, 380, 640 },
+        { "1024x768", shell::MonitorInfo { { 0, 0, 1024, 768 }, 1 }, 47, 380, 640 },
+        { "960x540 logical, title bar", shell::MonitorInfo { { 0, 0, 960, 540 }, 2 }, 47, 380, 493 },
+        { "320x480", shell::MonitorInfo { { 10, 20, 320, 480 }, 1 }, 0, 320, 480 },
+        { "no monitor", std::nullopt, 47, 380, 640 },
+    };
+    for (const Case& c : cases) {
+        const shell::InitialGeometry g = shell::initialGeometry(config::mainWindowConfig(), c.monitor, c.titleBar);
+        EXPECT_EQ(g.minWidth, c.minWidth) << c.name;
+        EXPECT_EQ(g.minHeight, c.minHeight) << c.name;
+    }
+    config::WindowConfig unbounded; // no minimum stays no minimum
+    unbounded.center = true;
+    const shell::InitialGeometry g = shell::initialGeometry(unbounded, shell::MonitorInfo { { 0, 0, 320, 240 }, 1 });
+    EXPECT_FALSE(g.minWidth || g.minHeight);
 }
 
 TEST(InitialGeometry, NoMonitorKeepsTheConfiguredSize)

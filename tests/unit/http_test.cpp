@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -32,6 +33,24 @@ TEST(HttpRules, EachByteClassUnderEachRule)
         EXPECT_EQ(base::isVisibleAscii(c.text), c.isVisible) << c.text;
         EXPECT_EQ(base::isHeaderValue(c.text), c.isValue) << c.text;
     }
+}
+
+TEST(HttpDate, ThePreferredFormOnly)
+{
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        { "Sun, 06 Nov 1994 08:49:37 GMT", 784111777 },
+        { "Thu, 01 Jan 1970 00:00:00 GMT", 0 },
+        { "Tue, 29 Feb 2028 23:59:59 GMT", 1835481599 },
+        { "Sunday, 06-Nov-94 08:49:37 GMT", std::nullopt }, // the obsolete forms
+        { "Sun Nov  6 08:49:37 1994", std::nullopt },
+        { "Sun, 06 Nov 1994 08:49:37 +0000", std::nullopt },
+        { "Sun, 06 Foo 1994 08:49:37 GMT", std::nullopt },
+        { "Sun, 06 Nov 1994 24:49:37 GMT", std::nullopt },
+        { "Xyz, 06 Nov 1994 08:49:37 GMT", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(base::parseHttpDate(text), seconds) << text;
 }
 
 } // namespace

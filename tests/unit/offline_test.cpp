@@ -26,7 +26,7 @@ TEST(Offline, NetworkFailuresGetASentenceAndEverythingElseKeepsTheEngineHandling
         { ErrorDomain::Io, kIoPartialInput, OfflineReason::ServerNotResponding },
         { ErrorDomain::Io, kIoNotConnected, OfflineReason::ServerNotResponding },
         { ErrorDomain::Io, kIoTimedOut, OfflineReason::ServerNotResponding },
-        { ErrorDomain::Io, kIoProxyFailed, OfflineReason::ServerNotResponding },
+        { ErrorDomain::Io, kIoProxyFailed, OfflineReason::ProxyRefused },
         { ErrorDomain::Io, kIoNetworkUnreachable, OfflineReason::NoInternet },
         { ErrorDomain::Io, kIoHostUnreachable, OfflineReason::NoInternet },
         { ErrorDomain::Io, kIoHostNotFound, OfflineReason::AddressNotFound },
@@ -45,16 +45,16 @@ TEST(Offline, NetworkFailuresGetASentenceAndEverythingElseKeepsTheEngineHandling
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.domain)) + "/" + std::to_string(c.code));
-        EXPECT_EQ(shell::offlineReason({ c.domain, c.code }, true), c.reason);
+        EXPECT_EQ(shell::offlineReason({ c.domain, c.code }, true, shell::Route::Direct), c.reason);
     }
 }
 
 TEST(Offline, WithoutANetworkTheCashierIsToldSoUnlessACertificateWasRefused)
 {
-    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Io, kIoConnectionRefused }, false), OfflineReason::NoInternet);
-    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Resolver, kResolverNotFound }, false), OfflineReason::NoInternet);
-    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Tls, kTlsBadCertificate }, false), OfflineReason::BadCertificate);
-    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Other, 302 }, false), std::nullopt);
+    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Io, kIoConnectionRefused }, false, shell::Route::Direct), OfflineReason::NoInternet);
+    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Resolver, kResolverNotFound }, false, shell::Route::Direct), OfflineReason::NoInternet);
+    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Tls, kTlsBadCertificate }, false, shell::Route::Direct), OfflineReason::BadCertificate);
+    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Other, 302 }, false, shell::Route::Direct), std::nullopt);
 }
 
 TEST(Offline, AttemptsComeAfter2_4_8_16AndThenEvery30Seconds)
@@ -190,3 +190,63 @@ TEST(Offline, OutsideTextCannotChangeThePage)
 }
 
 } // namespace
+
+TEST(Offline, ThroughAProxyAConnectionThatCannotBeMadeIsTheProxys)
+{
+    using shell::Route;
+    const struct {
+        ErrorDomain domain;
+        int code;
+        OfflineReason reason;
+    } cases[] = {
+        { ErrorDomain::Io, kIoConnectionRefused, OfflineReason::ProxyRefused },
+        { ErrorDomain::Io, kIoHostNotFound, OfflineReason::ProxyRefused },
+        { ErrorDomain::Resolver, kResolverNotFound, OfflineReason::ProxyRefused },
+        { ErrorDomain::Io, kIoHostUnreachable, OfflineReason::ProxyRefused },
+        // Through the tunnel: the server's own doing.
+        { ErrorDomain::Io, kIoConnectionClosed, OfflineReason::ServerNotResponding },
+        { ErrorDomain::Tls, kTlsBadCertificate, OfflineReason::BadCertificate },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::offlineReason({ c.domain, c.code }, true, Route::Proxy), c.reason) << c.code;
+    // No network at all says more than any proxy.
+    EXPECT_EQ(shell::offlineReason({ ErrorDomain::Io, kIoConnectionRefused }, false, Route::Proxy), OfflineReason::NoInternet);
+}
+
+TEST(Offline, AGatewayFailureIsTriedAgainWhenTheServerAsks)
+{
+    for (unsigned status : { 502u, 503u, 504u })
+        EXPECT_TRUE(shell::isGatewayFailure(status)) << status;
+    for (unsigned status : { 200u, 404u, 500u, 501u, 505u, 429u })
+        EXPECT_FALSE(shell::isGatewayFailure(status)) << status;
+
+    // 2026-01-01 00:00:00 GMT.
+    constexpr std::int64_t now = 1767225600;
+    const std::pair<std::string_view, std::optional<long>> cases[] = {
+        { "120", 120 },
+        { " 20 ", 20 },
+        { "0", 2 },                                  // never sooner than 2 s
+        { "86400", 300 },                            // never later than 5 min
+        { "99999999999999999999", 300 },
+        { "Thu, 01 Jan 2026 00:01:00 GMT", 60 },
+        { "Wed, 31 Dec 2025 23:00:00 GMT", 2 },      // a date gone by
+        { "", std::nullopt },
+        { "-5", std::nullopt },
+        { "1.5", std::nullopt },
+        { "soon", std::nullopt },
+        { "Thu, 01 Jan 2026 00:01:00 UTC", std::nullopt },
+    };
+    for (const auto& [header, seconds] : cases) {
+        const std::optional<std::chrono::seconds> wait = shell::retryAfterWait(header, now);
+        EXPECT_EQ(wait ? std::optional<long>(wait->count()) : std::nullopt, seconds) << header;
+    }
+}
+
+TEST(Offline, TheNotRespondingPageNamesTheNextAttemptAndTheAddress)
+{
+    const std::string html = shell::notRespondingPageHtml(std::chrono::seconds(8), "https://app.brenvo.com.br/venda?x=\"<b>");
+    EXPECT_NE(html.find("<h1>O Brenvo parou de responder</h1>"), std::string::npos);
+    EXPECT_NE(html.find("data-seconds=\"8\""), std::string::npos);
+    EXPECT_NE(html.find("href=\"https://app.brenvo.com.br/venda?x=&quot;&lt;b&gt;\""), std::string::npos);
+    EXPECT_NE(html.find(">Tentar agora<"), std::string::npos);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A web process that stops answering is found out: the engine re-checks its own responsiveness only when there is
+// traffic between the processes, so the program asks for a sign of life itself while the view is on screen.
+
+#include <functional>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/core/gref.h"
+#include "shell/core/hang_clock.h"
+
+namespace shell {
+
+/// Watches one view for the life of this object. Every few seconds while the view is mapped and has a page, a
+/// trivial script runs in a world of the program's own (the page sees nothing of it); its answer, or the engine
+/// saying the process responds, is a sign of life. After 15 s without one, onHung runs. A page that is only busy
+/// (a long report) answers late and is not cut, and nor is one that waits for the cashier: a script dialog (alert,
+/// confirm, a page asking to stay) or a print dialog holds the web process until it is answered. Main thread.
+class HangWatch {
+public:
+    HangWatch(WebKitWebView*, std::function<void()> onHung);
+    ~HangWatch();
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+
+private:
+    void tick();
+    void ask();
+    void onAnswer(unsigned generation);
+    void onProcessEnded();
+    void onLoadChanged(WebKitLoadEvent);
+
+    WebKitWebView* m_view; // outlives this object
+    std::function<void()> m_onHung;
+    HangClock m_clock;
+    GRef<GCancellable> m_cancellable;
+    guint m_tickSource = 0;
+    unsigned m_generation = 0; // a new web process makes the answers of the old one moot
+    bool m_hasProcess = false;
+    bool m_isAwaitingAnswer = false;
+    bool m_isWaitingForCashier = false; // a dialog of the page's is up; its end comes with the next answer
+};
+
+} // namespace shell
