@@ -65,12 +65,26 @@ std::string percentDecodeBytes(std::string_view text)
     return out;
 }
 
-
 bool isForbiddenHostCodePoint(char c)
 {
     switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '^': case '|':
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
         return true;
     default:
         return false;
@@ -538,8 +552,7 @@ std::optional<Url> parseUrl(std::string_view input)
     if (text.empty() || !isAsciiAlpha(text[0]))
         return std::nullopt;
     std::size_t schemeEnd = 1;
-    while (schemeEnd < text.size() && (isAsciiAlpha(text[schemeEnd]) || isAsciiDigit(text[schemeEnd]) || text[schemeEnd] == '+'
-               || text[schemeEnd] == '-' || text[schemeEnd] == '.'))
+    while (schemeEnd < text.size() && (isAsciiAlpha(text[schemeEnd]) || isAsciiDigit(text[schemeEnd]) || text[schemeEnd] == '+' || text[schemeEnd] == '-' || text[schemeEnd] == '.'))
         ++schemeEnd;
     if (schemeEnd >= text.size() || text[schemeEnd] != ':')
         return std::nullopt;

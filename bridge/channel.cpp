@@ -16,11 +16,11 @@ std::string fetchScript(std::uint32_t dataId, std::string deliver)
 {
     return fillBuiltInTemplate(scripts::channel_fetch,
         {
-        rawFill("command", std::string(config::kChannelFetchCommand)),
-        rawFill("header", std::string(kChannelIdHeader)),
-        rawFill("data_id", std::to_string(dataId)),
-        rawFill("deliver", std::move(deliver)),
-    });
+            rawFill("command", std::string(config::kChannelFetchCommand)),
+            rawFill("header", std::string(kChannelIdHeader)),
+            rawFill("data_id", std::to_string(dataId)),
+            rawFill("deliver", std::move(deliver)),
+        });
 }
 
 std::string bufferOf(const RawBytes& bytes)

@@ -34,12 +34,12 @@ std::string initializationBundle(const config::AppConfig& app, const config::Win
         });
     return fillBuiltInTemplate(scripts::initialization_bundle,
         {
-        rawFill("freeze_prototype", app.security.freezePrototype ? std::string(scripts::freeze_prototype) : std::string()),
-        rawFill("pattern_script", fillBuiltInTemplate(scripts::pattern, { templateFill("pattern", pattern) })),
-        rawFill("ipc_script", fillBuiltInTemplate(scripts::dispatcher, { templateFill("isolation_origin", "") })),
-        rawFill("core_script", std::move(core)),
-        rawFill("event_initialization_script", std::string(scripts::event_initialization)),
-    });
+            rawFill("freeze_prototype", app.security.freezePrototype ? std::string(scripts::freeze_prototype) : std::string()),
+            rawFill("pattern_script", fillBuiltInTemplate(scripts::pattern, { templateFill("pattern", pattern) })),
+            rawFill("ipc_script", fillBuiltInTemplate(scripts::dispatcher, { templateFill("isolation_origin", "") })),
+            rawFill("core_script", std::move(core)),
+            rawFill("event_initialization_script", std::string(scripts::event_initialization)),
+        });
 }
 
 PageScript oncePerRealm(std::string source)
@@ -57,11 +57,11 @@ std::string fillIpcScript(std::string_view invokeKey)
         base::fatal("the invoke key is not a Z85 text");
     return fillBuiltInTemplate(scripts::ipc,
         {
-        rawFill("process_ipc_message_fn", std::string(scripts::process_ipc_message)),
-        templateFill("os_name", kOsName),
-        templateFill("fetch_channel_data_command", config::kChannelFetchCommand),
-        rawFill("invoke_key", std::string(invokeKey)),
-    });
+            rawFill("process_ipc_message_fn", std::string(scripts::process_ipc_message)),
+            templateFill("os_name", kOsName),
+            templateFill("fetch_channel_data_command", config::kChannelFetchCommand),
+            rawFill("invoke_key", std::string(invokeKey)),
+        });
 }
 
 std::vector<PageScript> pageScripts(const config::AppConfig& app, const config::WindowConfig& window, std::string_view ipcScript,

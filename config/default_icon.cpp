@@ -25,9 +25,15 @@ constexpr Pixels drawIcon()
             if (outside) {
                 p[0] = p[1] = p[2] = p[3] = 0;
             } else if (ring || bar) {
-                p[0] = 0x17; p[1] = 0xA6; p[2] = 0x73; p[3] = 0xFF;
+                p[0] = 0x17;
+                p[1] = 0xA6;
+                p[2] = 0x73;
+                p[3] = 0xFF;
             } else {
-                p[0] = 0x14; p[1] = 0x20; p[2] = 0x1B; p[3] = 0xFF;
+                p[0] = 0x14;
+                p[1] = 0x20;
+                p[2] = 0x1B;
+                p[3] = 0xFF;
             }
         }
     }

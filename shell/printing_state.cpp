@@ -119,11 +119,13 @@ void PrintingState::attach()
     m_isAttached = true;
     g_signal_connect(m_view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) noexcept -> gboolean {
         return static_cast<PrintingState*>(self)->onPrint(operation);
-    }), this);
+    }),
+        this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         if (event == WEBKIT_LOAD_COMMITTED)
             static_cast<PrintingState*>(self)->m_gate.onNavigated();
-    }), this);
+    }),
+        this);
 
     // The top page's print requests announce themselves, heard in a script world of the program's own.
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_view);
@@ -131,7 +133,8 @@ void PrintingState::attach()
     g_signal_connect(manager, (std::string("script-message-received::") + kPrintAnnouncementHandler).c_str(),
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
             static_cast<PrintingState*>(self)->onAnnouncement(result);
-        }), this);
+        }),
+        this);
     UserScriptPtr request(webkit_user_script_new(printRequestScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, request.get());
@@ -213,10 +216,12 @@ void PrintingState::onAnnouncement(WebKitJavascriptResult* result)
 void PrintingState::waitForAnnouncement()
 {
     bool isTimeUp = false;
-    const guint timer = g_timeout_add(kAnnouncementWaitMs, +[](gpointer flag) noexcept -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    }, &isTimeUp);
+    const guint timer = g_timeout_add(
+        kAnnouncementWaitMs, +[](gpointer flag) noexcept -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &isTimeUp);
     while (!isTimeUp && !m_gate.isAnnounced(g_get_monotonic_time()))
         g_main_context_iteration(nullptr, TRUE);
     if (!isTimeUp)
@@ -316,7 +321,8 @@ PrintJob* PrintingState::watch(WebKitPrintOperation* operation, PrintPlan plan, 
         auto* job = static_cast<PrintJob*>(data);
         if (!job->error)
             job->error.reset(g_error_copy(error));
-    }), job);
+    }),
+        job);
     g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) noexcept {
         auto* job = static_cast<PrintJob*>(data);
         job->isFinished = true;
@@ -326,7 +332,8 @@ PrintJob* PrintingState::watch(WebKitPrintOperation* operation, PrintPlan plan, 
             owner->onJobFinished(job);
         else
             endJob(job);
-    }), job);
+    }),
+        job);
     return job;
 }
 
@@ -514,13 +521,15 @@ void PrintingState::onReading(const std::string& queue, ReadingTag tag, const Qu
     const gint64 now = g_get_monotonic_time();
     onNotice(m_watch->onReading(reading, now));
     if (m_watch && m_watch->isWatching(now) && !m_nextReading) {
-        m_nextReading = g_timeout_add(kReadingIntervalMs, +[](gpointer data) noexcept -> gboolean {
-            auto* self = static_cast<PrintingState*>(data);
-            self->m_nextReading = 0;
-            if (self->m_watch && !self->m_isReading)
-                self->readQueue(self->m_watch->queue(), kWatchReading);
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_nextReading = g_timeout_add(
+            kReadingIntervalMs, +[](gpointer data) noexcept -> gboolean {
+                auto* self = static_cast<PrintingState*>(data);
+                self->m_nextReading = 0;
+                if (self->m_watch && !self->m_isReading)
+                    self->readQueue(self->m_watch->queue(), kWatchReading);
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 }
 
@@ -575,7 +584,8 @@ void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& te
         gtk_widget_set_focus_on_click(m_no, FALSE);
         g_signal_connect(m_bar.get(), "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
             static_cast<PrintingState*>(self)->onBarResponse(response);
-        }), this);
+        }),
+            this);
         gtk_box_pack_start(m_contentBox, m_bar.get(), FALSE, FALSE, 0);
         gtk_box_reorder_child(m_contentBox, m_bar.get(), 0);
     }

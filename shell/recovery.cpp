@@ -9,7 +9,9 @@ namespace shell {
 
 namespace {
 
-enum class ReloadKey { None, Reload, Program };
+enum class ReloadKey { None,
+    Reload,
+    Program };
 
 // Ctrl+Shift+R is the program's; F5 and Ctrl+R stay the page's (point-of-sale apps use function keys), except on
 // the program's own pages.

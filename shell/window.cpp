@@ -3,8 +3,8 @@
 #include "shell/close_question.h"
 #include "shell/core/geometry.h"
 #include "shell/core/gref.h"
-#include "shell/locked_fullscreen.h"
 #include "shell/core/main_thread.h"
+#include "shell/locked_fullscreen.h"
 #include "shell/monitors.h"
 #include "shell/screen_keeper.h"
 #include "shell/web_view.h"
@@ -37,7 +37,8 @@ std::optional<MonitorInfo> placementArea()
 
 std::uint32_t clampToU32(double value)
 {
-    return value <= 0 ? 0 : value >= 4294967295.0 ? 4294967295u : std::uint32_t(std::lround(value));
+    return value <= 0 ? 0 : value >= 4294967295.0 ? 4294967295u
+                                                  : std::uint32_t(std::lround(value));
 }
 
 // Maximizing needs a resizable window, so a window that must not be resizable gets the flag back afterwards.
@@ -49,7 +50,8 @@ struct MaximizeSequence {
 
 void scheduleMaximize(GtkWindow* window, bool resizable)
 {
-    g_idle_add_full(100,
+    g_idle_add_full(
+        100,
         +[](gpointer data) noexcept -> gboolean {
             auto* sequence = static_cast<MaximizeSequence*>(data);
             switch (sequence->step++) {
@@ -187,7 +189,8 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
             g_object_set(widget, "accept-focus", TRUE, nullptr);
             g_signal_handlers_disconnect_by_data(widget, tag);
             return FALSE;
-        }), &s_acceptFocusOnDrawTag);
+        }),
+            &s_acceptFocusOnDrawTag);
     }
 
     // The scale of the events' physical pixels, kept current by the event signals. The icon is the default one
@@ -338,7 +341,8 @@ void Window::wireEventSignals()
         if (!self->isLocked())
             self->raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
         return TRUE;
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) noexcept -> gboolean {
         auto* self = static_cast<Window*>(data);
         // The frame's origin on screen, as the window manager placed it.
@@ -348,15 +352,18 @@ void Window::wireEventSignals()
             gdk_window_get_root_origin(gdkWindow, &rootX, &rootY);
         self->raiseGeometry(rootX, rootY, event->width, event->height);
         return FALSE;
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
         static_cast<Window*>(self)->raise(WindowEvent::focus(true));
         return FALSE;
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
         static_cast<Window*>(self)->raise(WindowEvent::focus(false));
         return FALSE;
-    }), this);
+    }),
+        this);
     auto onWindowState = +[](GtkWidget* widget, GdkEventWindowState* event, gpointer data) noexcept -> gboolean {
         auto* self = static_cast<Window*>(data);
         if (event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED)) {
@@ -371,12 +378,14 @@ void Window::wireEventSignals()
     g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);
         self->m_scale = gtk_widget_get_scale_factor(self->m_window);
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);
         self->m_window = nullptr; // GTK is tearing it down; the owner drops this object from here.
         self->raise(WindowEvent::of(WindowEvent::Kind::Destroyed));
-    }), this);
+    }),
+        this);
 }
 
 void Window::addEdgeResizeHandlers(GtkWidget* widget)

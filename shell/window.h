@@ -20,7 +20,7 @@ class LockedFullscreen;
 class ScreenKeeper;
 class WebView;
 struct WebViewSetup;
-}
+} // namespace shell
 
 namespace shell {
 

@@ -4,15 +4,15 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/log.h"
+#include "shell/core/sandbox_probe.h"
 #include "shell/customer_display.h"
 #include "shell/diagnostics.h"
 #include "shell/graphics_watch.h"
-#include "shell/core/log.h"
 #include "shell/main_loop.h"
 #include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"
-#include "shell/core/data_directory.h"
-#include "shell/core/sandbox_probe.h"
 #include "shell/web_view.h"
 #include "src/app_state.h"
 #include "src/process.h"
@@ -228,13 +228,13 @@ int run(int argc, char** argv)
                 if (state->till.customerDisplay && !customerDisplay) {
                     customerDisplay = std::make_unique<shell::CustomerDisplay>(window,
                         shell::CustomerDisplay::Setup {
-                        .url = *state->till.customerDisplay,
-                        .monitor = state->till.customerDisplayMonitor,
-                        .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,
-                        .mainDefinition = definition,
-                        .identifier = state->config.identifier,
-                        .security = state->config.security,
-                    });
+                            .url = *state->till.customerDisplay,
+                            .monitor = state->till.customerDisplayMonitor,
+                            .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,
+                            .mainDefinition = definition,
+                            .identifier = state->config.identifier,
+                            .security = state->config.security,
+                        });
                 }
             });
             startup_trace::mark("window-shown");

@@ -18,9 +18,9 @@ std::string printAnnouncementScript()
 {
     return bridge::fillBuiltInTemplate(scripts::print_announcement,
         {
-        bridge::templateFill("event", kAnnouncementEvent),
-        bridge::templateFill("handler", kPrintAnnouncementHandler),
-    });
+            bridge::templateFill("event", kAnnouncementEvent),
+            bridge::templateFill("handler", kPrintAnnouncementHandler),
+        });
 }
 
 } // namespace shell

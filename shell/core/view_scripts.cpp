@@ -28,18 +28,18 @@ std::string extraButtonScript(const ExtraButtonEvent& event)
     const bool isUp = event.type == ExtraButtonEvent::Type::Up;
     return bridge::fillBuiltInTemplate(scripts::extra_button,
         {
-        templateFill("x", coordinate(event.x)),
-        templateFill("y", coordinate(event.y)),
-        templateFill("type", isUp ? "mouseup" : "mousedown"),
-        templateFill("button", button),
-        templateFill("buttons", buttons),
-        templateFill("detail", event.clickCount),
-        templateFill("ctrl_key", event.ctrl),
-        templateFill("meta_key", event.meta),
-        templateFill("shift_key", event.shift),
-        templateFill("alt_key", event.alt),
-        templateFill("history_step", isUp ? nlohmann::json(button == 3 ? "back" : "forward") : nlohmann::json()),
-    });
+            templateFill("x", coordinate(event.x)),
+            templateFill("y", coordinate(event.y)),
+            templateFill("type", isUp ? "mouseup" : "mousedown"),
+            templateFill("button", button),
+            templateFill("buttons", buttons),
+            templateFill("detail", event.clickCount),
+            templateFill("ctrl_key", event.ctrl),
+            templateFill("meta_key", event.meta),
+            templateFill("shift_key", event.shift),
+            templateFill("alt_key", event.alt),
+            templateFill("history_step", isUp ? nlohmann::json(button == 3 ? "back" : "forward") : nlohmann::json()),
+        });
 }
 
 } // namespace shell

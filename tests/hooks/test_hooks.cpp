@@ -87,7 +87,8 @@ void attach(shell::WebView& view)
                 return;
             for (pid_t pid : webProcesses())
                 ::kill(pid, SIGKILL);
-        }), nullptr);
+        }),
+            nullptr);
     }
 }
 

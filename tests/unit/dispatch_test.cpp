@@ -90,7 +90,8 @@ struct Answer {
 // A dispatcher over the real authority (which grants nothing) or over one that admits everything.
 class DispatchTest : public ::testing::Test {
 protected:
-    enum class Authority { Real, AdmitAll };
+    enum class Authority { Real,
+        AdmitAll };
 
     void SetUp() override { build(Authority::Real); }
 
@@ -351,18 +352,17 @@ TEST_F(DispatchTest, EachRequestIsCheckedAsTheViewThatSentIt)
         checked.emplace_back(window, webview);
         return std::optional<std::string>("refused");
     };
-    setup.log = [](std::string_view) { };
+    setup.log = [](std::string_view) {};
     bridge::Dispatcher labelled(std::move(setup));
     bridge::IpcHandler entry(labelled, cache);
 
     const bridge::InvokeContext second { "main", "second" };
-    entry.handleSchemeRequest(kMain, schemeRequest("POST", "x"), [](const bridge::SchemeResponse&) { });
-    entry.handleSchemeRequest(second, schemeRequest("POST", "x"), [](const bridge::SchemeResponse&) { });
+    entry.handleSchemeRequest(kMain, schemeRequest("POST", "x"), [](const bridge::SchemeResponse&) {});
+    entry.handleSchemeRequest(second, schemeRequest("POST", "x"), [](const bridge::SchemeResponse&) {});
     entry.handleMessage(second, message("x"), std::string(kRemote), page.sink());
     entry.handleMessage({ "other", "third" }, message("x"), std::string(kRemote), page.sink());
     page.drain();
-    EXPECT_EQ(checked, (std::vector<std::pair<std::string, std::string>> {
-        { "main", "main" }, { "main", "second" }, { "main", "second" }, { "other", "third" } }));
+    EXPECT_EQ(checked, (std::vector<std::pair<std::string, std::string>> { { "main", "main" }, { "main", "second" }, { "main", "second" }, { "other", "third" } }));
 }
 
 TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)
