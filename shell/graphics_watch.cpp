@@ -64,7 +64,10 @@ void restart()
         for (int fd = 3; fd < 65536; ++fd)
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    // The new start knows it is this one, and shows the loading page while the app comes.
+    g_setenv(std::string(kRestartVariable).c_str(), "1", TRUE);
     ::execv("/proc/self/exe", argv.data());
+    g_unsetenv(std::string(kRestartVariable).c_str());
     logEvent(LogLevel::Error, "safe-graphics", std::string("could not start again: ") + std::strerror(errno));
 }
 
@@ -90,6 +93,11 @@ const GraphicsChoice& startGraphics(int argc, char** argv, std::string_view iden
     const std::optional<GraphicsState> state = text ? parseGraphicsState(*text) : std::nullopt;
     s.choice = chooseGraphics(environment, state,
         { webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version() });
+    // Taken away at once: the engine's processes, and any later start, must not see it.
+    const std::string restart(kRestartVariable);
+    const bool isRestart = std::getenv(restart.c_str()) != nullptr;
+    g_unsetenv(restart.c_str());
+    s.choice.isRestart = isRestart && s.choice.mode == GraphicsMode::Safe;
     // The engine reads it when its processes start, which is later; no other thread runs yet.
     if (s.choice.mode == GraphicsMode::Safe)
         g_setenv(std::string(kDmabufVariable).c_str(), "1", TRUE);
@@ -103,6 +111,11 @@ const GraphicsChoice& startGraphics(int argc, char** argv, std::string_view iden
 const GraphicsChoice& graphicsChoice()
 {
     return start().choice;
+}
+
+bool takeRestartLoadingPage()
+{
+    return std::exchange(start().choice.isRestart, false);
 }
 
 GraphicsWatch::GraphicsWatch(WebKitWebView* view)

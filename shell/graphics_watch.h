@@ -20,6 +20,10 @@ const GraphicsChoice& startGraphics(int argc, char** argv, std::string_view iden
 /// The choice that startGraphics made (the default before it ran).
 const GraphicsChoice& graphicsChoice();
 
+/// True once, for the first view of a start into safe graphics that the program made itself: that view shows the
+/// loading page until its page comes, so that the cashier sees the window come back rather than a blank one.
+bool takeRestartLoadingPage();
+
 /// Watches one view's web processes for the first minute after start. The second that dies before it has drawn a
 /// frame makes the evidence: in the default mode the state file is written and the program starts itself again
 /// (the same arguments and environment: the new start reads the file), which the cashier sees as the window coming

@@ -1,10 +1,12 @@
 #include "shell/hang_watch.h"
 
 #include "shell/core/main_thread.h"
+#include "shell/core/process_tree.h"
 
 #include <cassert>
 #include <chrono>
 #include <memory>
+#include <unistd.h>
 
 namespace shell {
 
@@ -98,6 +100,9 @@ void HangWatch::tick()
             m_isAwaitingAnswer = false;
         return;
     }
+    // A machine too busy to run the web process makes a late answer no hang.
+    if (m_isAwaitingAnswer)
+        m_clock.forgive(starvedSinceLastLook());
     if (m_clock.tick(now, m_isAwaitingAnswer)) {
         onProcessEnded();
         m_onHung();
@@ -107,9 +112,29 @@ void HangWatch::tick()
         ask();
 }
 
+// The engine names no process of a view, so every web process below the program counts: one that could not get a
+// CPU says that the machine is loaded. A stopped or dead-locked process waits for none, and is not forgiven.
+std::chrono::nanoseconds HangWatch::starvedSinceLastLook()
+{
+    std::map<pid_t, std::uint64_t> waits;
+    std::uint64_t starved = 0;
+    for (pid_t pid : processesBelow(::getpid(), "WebKitWebProces")) {
+        const std::optional<std::uint64_t> wait = runQueueWait(pid);
+        if (!wait)
+            continue;
+        waits[pid] = *wait;
+        if (auto last = m_runQueueWaits.find(pid); last != m_runQueueWaits.end() && *wait > last->second)
+            starved = std::max(starved, *wait - last->second);
+    }
+    m_runQueueWaits = std::move(waits);
+    return std::chrono::nanoseconds(starved);
+}
+
 void HangWatch::ask()
 {
     m_isAwaitingAnswer = true;
+    // Where the count of this question starts.
+    m_runQueueWaits.clear();
     // The question carries this watch and the process's generation; it is freed by its answer, which always comes
     // (cancelled at the latest when this watch goes).
     auto question = std::make_unique<Question>(Question { this, m_generation });

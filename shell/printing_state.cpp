@@ -65,8 +65,9 @@ bool isPrinterNotFound(const GError& error)
 }
 
 // How long a print request waits for the top page's announcement of it.
-constexpr guint kAnnouncementWaitMs = 250;
+constexpr guint kAnnouncementWaitMs = 500;
 
+// The saved queue is read this often while receipts go to it.
 constexpr guint kReadingIntervalMs = 1000;
 
 void logPrintFailure(const std::string& what, const GError& error)

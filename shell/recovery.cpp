@@ -50,8 +50,22 @@ Recovery::Recovery(WebKitWebView* view, const Options& options)
 
 Recovery::~Recovery()
 {
+    g_signal_handlers_disconnect_by_data(m_view, this);
     if (m_window)
         g_signal_handlers_disconnect_by_data(m_window, this);
+}
+
+void Recovery::loadBehind(const std::string& html, const std::string& address)
+{
+    m_addressBehind = address;
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
+        auto* recovery = static_cast<Recovery*>(self);
+        if (event != WEBKIT_LOAD_COMMITTED || !recovery->m_ownPages.isShown() || recovery->m_addressBehind.empty())
+            return;
+        // The page in front stays on the screen until the address's own page commits in its place.
+        loadAgainWithGet(view, std::exchange(recovery->m_addressBehind, {}));
+    }), this);
+    m_ownPages.show(html, address);
 }
 
 void Recovery::reload()

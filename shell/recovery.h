@@ -39,6 +39,9 @@ public:
     void reload();
     /// The waiting attempt made at once, on one of the program's own pages; false when there is none.
     bool attemptNow();
+    /// Shows the page (the loading page, say) at the address until the address's own page comes in its place.
+    void loadBehind(const std::string& html, const std::string& address);
+
     /// Whether the view shows one of the program's own pages.
     bool isShowingOwnPage() const { return m_ownPages.isShown(); }
 
@@ -54,6 +57,7 @@ private:
     HangWatch m_hangWatch;
     OfflinePage m_offlinePage;
     TakenKeys m_takenKeys;
+    std::string m_addressBehind; // loaded once the page in front of it is shown
 };
 
 } // namespace shell

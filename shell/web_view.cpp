@@ -292,7 +292,16 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
     const std::string url = contentUrl(definition.url);
     if (url != "about:blank") {
         prefetchHost(m_context->get(), url, definition.proxyUrl.has_value());
-        webkit_web_view_load_uri(view, url.c_str());
+        if (hasBridge() && takeRestartLoadingPage()) {
+            // The program has just started itself again (safe graphics): the window shows the loading page while the
+            // app comes, not a blank.
+            bridge::SchemeRequest request;
+            request.uri = std::string(config::kProtocolBaseUrl) + "/";
+            const bridge::SchemeResponse page = serveAsset(request, m_origin, m_security, config::embeddedAssets());
+            m_recovery->loadBehind(std::string(page.body.begin(), page.body.end()), url);
+        } else {
+            webkit_web_view_load_uri(view, url.c_str());
+        }
     }
 
     if (definition.visible)

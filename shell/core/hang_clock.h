@@ -23,6 +23,10 @@ public:
     /// A new web process, or one that answered.
     void signOfLife(Clock::time_point now) { m_lastSign = m_lastTick = now; }
 
+    /// Time in which the process could not have answered because the machine gave it no CPU (it waited, runnable,
+    /// for one): it does not count.
+    void forgive(std::chrono::nanoseconds starved) { m_lastSign += std::chrono::duration_cast<Clock::duration>(starved); }
+
     /// One tick of the watch; true when the process has been asked and has given no sign of life for kLimit.
     bool tick(Clock::time_point now, bool isAwaitingAnswer);
 

@@ -58,3 +58,13 @@ def cups():
     daemon = cups_daemon.Cups()
     yield daemon
     daemon.stop()
+
+
+@pytest.fixture
+def own_server():
+    """The app's server on a port of its own, for the hooks binary: tests that wait long need not hold the build's
+    app port meanwhile."""
+    app_server = harness.AppServer(harness.free_local_url())
+    yield app_server
+    app_server.stop()
+

@@ -48,6 +48,13 @@ def free_local_url():
         return f"http://127.0.0.1:{probe.getsockname()[1]}/"
 
 
+def hooks_launcher(launch, server):
+    """The conftest's launch() for the hooks binary, told its app URL (the server's, unless url says otherwise)."""
+    def start(env=None, url=None, **kwargs):
+        return launch(binary=HOOKS_BINARY, env={"BRENVO_TEST_APP_URL": url or server.url, **(env or {})}, **kwargs)
+    return start
+
+
 class Xvfb:
     """A virtual display on a free number (Xvfb picks it and tells us through -displayfd). With abstract_only, the
     server listens on its abstract socket alone, as one seen from a container that does not share /tmp/.X11-unix."""

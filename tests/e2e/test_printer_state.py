@@ -31,15 +31,16 @@ def print_receipt(display, window, server):
 
 
 def said_within(a11y, text, since, seconds):
-    """Waits for the bar's text and checks that it was there that soon after since (a generous bound: the
-    accessibility tree is read by another process, a second or so a look)."""
+    """Waits for the bar's text and checks that the look that found it began that soon after since. Generously: the
+    accessibility tree is read by another process, a second or more a look on a busy machine, so one look's time is
+    allowed on top."""
     while True:
         looked = time.monotonic()
         if a11y.find("label", text):
             break
         assert looked - since < 30 * harness.TIMEOUT_SCALE, f"the bar never said {text!r}"
         time.sleep(0.1)
-    assert looked - since <= seconds * harness.TIMEOUT_SCALE, f"{text!r} took {looked - since:.1f} s"
+    assert looked - since <= (seconds + 2) * harness.TIMEOUT_SCALE, f"{text!r} took {looked - since:.1f} s"
 
 
 def gone(a11y, text, timeout=20):

@@ -9,6 +9,7 @@ import subprocess
 import time
 
 import harness
+from printing import settings_path
 
 RECEIPT = "RECIBO 4711"
 PRINT_PAGE = """
@@ -18,16 +19,6 @@ addEventListener('keyup', (e) => report({ type: 'keyup', key: e.key }));
 report('ready');
 """
 DIALOG = "Print"
-
-
-def data_dir(home):
-    path = os.path.join(home, ".local", "share", "com.brenvo.desktop")
-    os.makedirs(path, exist_ok=True)
-    return path
-
-
-def settings_path(home):
-    return os.path.join(data_dir(home), "print-settings.ini")
 
 
 def write_settings(home, printer, silent, pdf):

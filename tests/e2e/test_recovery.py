@@ -15,17 +15,13 @@ pytestmark = pytest.mark.skipif(not harness.HOOKS_BINARY, reason="needs the test
 
 # The hooks binary on a server of its own: these tests wait long and need not hold the build's app port meanwhile.
 @pytest.fixture
-def server():
-    app_server = harness.AppServer(harness.free_local_url())
-    yield app_server
-    app_server.stop()
+def server(own_server):
+    return own_server
 
 
 @pytest.fixture
 def launch(launch, server):
-    def start(env=None, **kwargs):
-        return launch(binary=harness.HOOKS_BINARY, env={"BRENVO_TEST_APP_URL": server.url, **(env or {})}, **kwargs)
-    return start
+    return harness.hooks_launcher(launch, server)
 
 # The page reports once it has painted: a web process killed after that did not die before its first frame.
 PAINTED = """

@@ -20,18 +20,15 @@ SAFE_LINE = re.compile(r"^brenvo-desktop: safe graphics \(WEBKIT_DISABLE_DMABUF_
 PAGE = "report({ loaded: location.pathname, at: performance.timeOrigin });"
 
 
+# The hooks binary on a server of its own: these tests wait long and need not hold the build's app port meanwhile.
 @pytest.fixture
-def server():
-    app_server = harness.AppServer(harness.free_local_url())
-    yield app_server
-    app_server.stop()
+def server(own_server):
+    return own_server
 
 
 @pytest.fixture
 def launch(launch, server):
-    def start(env=None, **kwargs):
-        return launch(binary=harness.HOOKS_BINARY, env={"BRENVO_TEST_APP_URL": server.url, **(env or {})}, **kwargs)
-    return start
+    return harness.hooks_launcher(launch, server)
 
 
 def state_file(home):
@@ -69,8 +66,16 @@ def engine_version():
     return out or "2.50.6"
 
 
-def test_two_deaths_before_the_first_frame_start_the_program_again_in_safe_graphics(server, launch, home):
+def test_two_deaths_before_the_first_frame_start_the_program_again_in_safe_graphics(server, launch, home, tmp_path):
     server.page("/", "<h1>Caixa</h1>", PAGE)
+    page = server.routes["/"]
+
+    # A slow app, so that what the window shows before it can be seen.
+    def slowly(handler, method, body):
+        time.sleep(2)
+        return page
+
+    server.routes["/"] = slowly
     app = launch(env={"BRENVO_TEST_GPU_FAILS": "1"})
     # The same process, in a new image: the window comes up again and shows the app. (A doomed page may get its
     # report out before its process is killed.)
@@ -79,6 +84,8 @@ def test_two_deaths_before_the_first_frame_start_the_program_again_in_safe_graph
         assert time.monotonic() < deadline and app.process.poll() is None, log_lines(home, "web-process-ended")
         time.sleep(0.2)
     window = app.window()
+    # The window comes back with the loading page, not a blank, while the app comes.
+    assert harness.wait_for_pixel(app.display, window.id, 20, 20, "#14201B", str(tmp_path / "loading.png"), timeout=10) == "#14201B"
     restarted = log_entries(home, "start")[1][0]
     assert loaded(server.report(timeout=30, match=lambda r: r["at"] / 1000 > restarted)) == {"loaded": "/"}
     starts = log_lines(home, "start")

@@ -20,17 +20,13 @@ APP_PAGE = "report({ page: location.pathname, method: document.body.dataset.meth
 
 # The hooks binary on a server of its own: these tests wait long and need not hold the build's app port meanwhile.
 @pytest.fixture
-def server():
-    app_server = harness.AppServer(harness.free_local_url())
-    yield app_server
-    app_server.stop()
+def server(own_server):
+    return own_server
 
 
 @pytest.fixture
 def launch(launch, server):
-    def start(env=None, url=None, **kwargs):
-        return launch(binary=harness.HOOKS_BINARY, env={"BRENVO_TEST_APP_URL": url or server.url, **(env or {})}, **kwargs)
-    return start
+    return harness.hooks_launcher(launch, server)
 
 
 def wait_for_own_page(app, window, tmp_path, timeout):

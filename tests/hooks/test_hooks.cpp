@@ -1,14 +1,12 @@
 #include "test_hooks.h"
 
+#include "shell/core/process_tree.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace test_hooks {
 
@@ -24,40 +22,6 @@ bool isDmabufRendererOn()
 {
     const char* value = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
     return !value || std::strcmp(value, "0") == 0;
-}
-
-// The program's web processes: below it, behind the sandbox's own processes when there is one.
-std::vector<pid_t> webProcesses()
-{
-    std::map<pid_t, std::vector<pid_t>> children;
-    std::map<pid_t, std::string> names;
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return {};
-    while (dirent* entry = ::readdir(proc)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size())
-            continue;
-        names[pid] = text.substr(open + 1, close - open - 1);
-        children[pid_t(std::atoi(text.c_str() + close + 4))].push_back(pid);
-    }
-    ::closedir(proc);
-    std::vector<pid_t> found, queue { ::getpid() };
-    while (!queue.empty()) {
-        const pid_t parent = queue.back();
-        queue.pop_back();
-        for (pid_t child : children[parent]) {
-            queue.push_back(child);
-            if (names[child].starts_with("WebKitWebProces"))
-                found.push_back(child);
-        }
-    }
-    return found;
 }
 
 } // namespace
@@ -85,7 +49,7 @@ void attach(shell::WebView& view)
         g_signal_connect(webkitView, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) noexcept {
             if (event != WEBKIT_LOAD_COMMITTED)
                 return;
-            for (pid_t pid : webProcesses())
+            for (pid_t pid : shell::processesBelow(::getpid(), "WebKitWebProces"))
                 ::kill(pid, SIGKILL);
         }),
             nullptr);

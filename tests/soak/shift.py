@@ -23,6 +23,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import harness  # noqa: E402
+import printing  # noqa: E402
 
 PAGES = ["caixa", "produtos", "clientes", "relatorio"]
 PRODUCTS = 24
@@ -142,31 +143,6 @@ def slope_per_hour(points):
     return sum((x - mean_x) * (y - mean_y) for x, y in points) / var * 60
 
 
-def write_print_settings(home, pdf):
-    store = os.path.join(home, ".local", "share", "com.brenvo.desktop")
-    os.makedirs(store, exist_ok=True)
-    with open(os.path.join(store, "print-settings.ini"), "w") as f:
-        f.write(f"""[Print Settings]
-printer=Print to File
-output-uri=file://{pdf}
-output-file-format=pdf
-
-[Page Setup]
-PPDName=iso_a4
-DisplayName=A4
-Width=210
-Height=297
-MarginTop=6.35
-MarginBottom=14.22
-MarginLeft=6.35
-MarginRight=6.35
-Orientation=portrait
-
-[Brenvo]
-silent=true
-""")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -201,7 +177,8 @@ def main():
     server.routes["/api/produtos"] = (200, {"Content-Type": "application/json"}, '{"items": [%s]}' % items)
     server.routes["/api/venda"] = (200, {"Content-Type": "application/json"}, '{"ok": true}')
     pdf = os.path.join(home, "recibo.pdf")
-    write_print_settings(home, pdf)
+    # Receipts go straight to GTK's file printer, as a till's go to its printer.
+    printing.save_choice(home, "Print to File", settings={"output-uri": f"file://{pdf}", "output-file-format": "pdf"})
     env = {"BRENVO_TEST_APP_URL": args.url} if args.hooks else {}
     env.update(entry.split("=", 1) for entry in args.env)
     app = harness.App(display, home, bus=bus, env=env, binary=os.path.abspath(args.binary), cwd=home)

@@ -40,6 +40,25 @@ TEST(HangClock, ALateTickOfOurOwnLoopStartsTheCountAgain)
     EXPECT_TRUE(clock.tick(start + 38s, true));
 }
 
+TEST(HangClock, TimeWithoutACpuDoesNotCount)
+{
+    HangClock clock(3s);
+    const auto start = HangClock::Clock::time_point() + 1h;
+    clock.signOfLife(start);
+    // A loaded machine gave the process 2 s of CPU in every 3: only that time counts.
+    for (int i = 1; i <= 12; ++i) {
+        clock.forgive(2s);
+        EXPECT_FALSE(clock.tick(start + i * 3s, true)) << i;
+    }
+    // Without it, the same 36 s would have been a hang long before.
+    HangClock unforgiving(3s);
+    unforgiving.signOfLife(start);
+    bool hung = false;
+    for (int i = 1; i <= 12; ++i)
+        hung = hung || unforgiving.tick(start + i * 3s, true);
+    EXPECT_TRUE(hung);
+}
+
 TEST(WebMemoryLimit, HalfTheMachineAtMost2GiB)
 {
     constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
