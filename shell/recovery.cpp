@@ -64,7 +64,8 @@ void Recovery::loadBehind(const std::string& html, const std::string& address)
             return;
         // The page in front stays on the screen until the address's own page commits in its place.
         loadAgainWithGet(view, std::exchange(recovery->m_addressBehind, {}));
-    }), this);
+    }),
+        this);
     m_ownPages.show(html, address);
 }
 
