@@ -15,7 +15,7 @@ namespace shell {
 
 struct EngineVersion {
     unsigned major = 0, minor = 0, micro = 0;
-    auto operator<=>(const EngineVersion&) const = default;
+    auto operator<=>(const EngineVersion&) const = default; // NOLINT(modernize-use-nullptr): a false finding on the defaulted comparison
     std::string text() const;
 };
 
