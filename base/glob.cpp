@@ -18,10 +18,13 @@ std::vector<char32_t> toCodePoints(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
-            : (lead >= 0xF0 && lead <= 0xF4)                                    ? 4
-                                                                                : 0;
-        char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        std::size_t length = lead < 0x80 ? 1 : (lead >= 0xC2 && lead <= 0xDF) ? 2
+            : (lead >= 0xE0 && lead <= 0xEF)                                  ? 3
+            : (lead >= 0xF0 && lead <= 0xF4)                                  ? 4
+                                                                              : 0;
+        char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F)
+            : length == 3                                 ? (lead & 0x0F)
+                                                          : (lead & 0x07);
         bool isValid = length != 0 && i + length <= text.size();
         for (std::size_t k = 1; isValid && k < length; ++k) {
             auto next = static_cast<unsigned char>(text[i + k]);
@@ -101,7 +104,7 @@ std::optional<BracketResult> matchBracket(const std::vector<char32_t>& pattern, 
             while (close + 1 < pattern.size() && !(pattern[close] == ':' && pattern[close + 1] == ']'))
                 ++close;
             if (close + 1 < pattern.size()) {
-                std::u32string name(pattern.begin() + i + 2, pattern.begin() + close);
+                std::u32string name(pattern.begin() + std::ptrdiff_t(i + 2), pattern.begin() + std::ptrdiff_t(close));
                 matched = matched || inNamedClass(name, c);
                 i = close + 2;
                 continue;

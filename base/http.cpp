@@ -45,7 +45,7 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day)
 {
     year -= month <= 2;
     const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const unsigned yearOfEra = unsigned(year - era * 400);
+    const auto yearOfEra = unsigned(year - era * 400);
     const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + std::int64_t(dayOfEra) - 719468;
@@ -63,7 +63,7 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text)
         return std::nullopt;
     if (std::find(kDays.begin(), kDays.end(), text.substr(0, 3)) == kDays.end())
         return std::nullopt;
-    const auto month = std::find(kMonths.begin(), kMonths.end(), text.substr(8, 3));
+    const auto* const month = std::find(kMonths.begin(), kMonths.end(), text.substr(8, 3));
     const auto day = digits(text.substr(5, 2));
     const auto year = digits(text.substr(12, 4));
     const auto hour = digits(text.substr(17, 2));
@@ -73,7 +73,8 @@ std::optional<std::int64_t> parseHttpDate(std::string_view text)
         || *minute > 59 || *second > 60)
         return std::nullopt;
     const unsigned monthNumber = unsigned(month - kMonths.begin()) + 1;
-    return daysFromCivil(*year, monthNumber, unsigned(*day)) * 86400 + *hour * 3600 + *minute * 60 + *second;
+    return daysFromCivil(*year, monthNumber, unsigned(*day)) * 86400 + std::int64_t(*hour) * 3600 + std::int64_t(*minute) * 60
+        + *second;
 }
 
 } // namespace base

@@ -65,12 +65,26 @@ std::string percentDecodeBytes(std::string_view text)
     return out;
 }
 
-
 bool isForbiddenHostCodePoint(char c)
 {
     switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '^': case '|':
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
         return true;
     default:
         return false;
@@ -103,9 +117,7 @@ std::optional<std::uint64_t> parseIpv4Number(std::string_view text)
         int digit;
         if (radix == 16 && isAsciiHexDigit(c))
             digit = hexValue(c);
-        else if (radix == 10 && isAsciiDigit(c))
-            digit = c - '0';
-        else if (radix == 8 && c >= '0' && c <= '7')
+        else if ((radix == 10 && isAsciiDigit(c)) || (radix == 8 && c >= '0' && c <= '7'))
             digit = c - '0';
         else
             return std::nullopt;
@@ -413,11 +425,8 @@ bool parseAuthority(std::string_view authority, Url& url, bool isSpecial)
     }
     auto hostText = hostPort.substr(0, colon);
     url.hasHost = true;
-    if (hostText.empty()) {
-        if (isSpecial || hasCredentials || colon != std::string_view::npos)
-            return false;
-        return true;
-    }
+    if (hostText.empty())
+        return !isSpecial && !hasCredentials && colon == std::string_view::npos;
     auto host = parseHost(hostText, isSpecial);
     if (!host)
         return false;
@@ -543,8 +552,7 @@ std::optional<Url> parseUrl(std::string_view input)
     if (text.empty() || !isAsciiAlpha(text[0]))
         return std::nullopt;
     std::size_t schemeEnd = 1;
-    while (schemeEnd < text.size() && (isAsciiAlpha(text[schemeEnd]) || isAsciiDigit(text[schemeEnd]) || text[schemeEnd] == '+'
-               || text[schemeEnd] == '-' || text[schemeEnd] == '.'))
+    while (schemeEnd < text.size() && (isAsciiAlpha(text[schemeEnd]) || isAsciiDigit(text[schemeEnd]) || text[schemeEnd] == '+' || text[schemeEnd] == '-' || text[schemeEnd] == '.'))
         ++schemeEnd;
     if (schemeEnd >= text.size() || text[schemeEnd] != ':')
         return std::nullopt;

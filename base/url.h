@@ -8,13 +8,13 @@
 namespace base {
 
 struct Url {
-    std::string scheme;   // lower case, without ":"
+    std::string scheme; // lower case, without ":"
     std::string username;
     std::string password;
-    std::string host;     // lower case for special schemes; empty when the URL has none
-    bool hasHost = false; // "scheme://..." form
-    std::optional<unsigned> port; // absent when none is given or it is the scheme's default
-    std::string path;     // as serialized, e.g. "/a/b"
+    std::string host;                    // lower case for special schemes; empty when the URL has none
+    bool hasHost = false;                // "scheme://..." form
+    std::optional<unsigned> port;        // absent when none is given or it is the scheme's default
+    std::string path;                    // as serialized, e.g. "/a/b"
     std::optional<std::string> query;    // without "?"
     std::optional<std::string> fragment; // without "#"
 
@@ -34,7 +34,12 @@ std::string toValidUtf8(std::string_view bytes);
 std::string percentDecode(std::string_view);
 
 /// The sets of bytes that each URL component percent-encodes.
-enum class PercentEncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo };
+enum class PercentEncodeSet { C0Control,
+    Fragment,
+    Query,
+    SpecialQuery,
+    Path,
+    Userinfo };
 
 /// Percent-encodes the bytes of the set; "%" itself is left alone, as the parser does.
 std::string percentEncode(std::string_view, PercentEncodeSet);

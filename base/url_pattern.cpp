@@ -10,7 +10,14 @@ namespace {
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
-enum class Component { Protocol, Username, Password, Hostname, Port, Pathname, Search, Hash };
+enum class Component { Protocol,
+    Username,
+    Password,
+    Hostname,
+    Port,
+    Pathname,
+    Search,
+    Hash };
 
 std::string canonicalLiteral(std::string_view text, Component component)
 {

@@ -16,7 +16,9 @@
 namespace base {
 
 struct UrlPatternPart {
-    enum class Kind { Literal, Wildcard, Group };
+    enum class Kind { Literal,
+        Wildcard,
+        Group };
     Kind kind = Kind::Literal;
     std::string text; // the literal text, or the group's name
 };

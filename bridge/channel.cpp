@@ -14,12 +14,13 @@ namespace {
 // The fetch command's answer goes to `deliver`, a script that reads it as `response`.
 std::string fetchScript(std::uint32_t dataId, std::string deliver)
 {
-    return fillBuiltInTemplate(scripts::channel_fetch, {
-        rawFill("command", std::string(config::kChannelFetchCommand)),
-        rawFill("header", std::string(kChannelIdHeader)),
-        rawFill("data_id", std::to_string(dataId)),
-        rawFill("deliver", std::move(deliver)),
-    });
+    return fillBuiltInTemplate(scripts::channel_fetch,
+        {
+            rawFill("command", std::string(config::kChannelFetchCommand)),
+            rawFill("header", std::string(kChannelIdHeader)),
+            rawFill("data_id", std::to_string(dataId)),
+            rawFill("deliver", std::move(deliver)),
+        });
 }
 
 std::string bufferOf(const RawBytes& bytes)

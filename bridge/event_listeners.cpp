@@ -28,11 +28,12 @@ std::string eventDispatchScript(const EmittedEvent& event, const std::vector<std
     for (auto id : eventIds)
         ids.push_back(id);
     // JSON text is a script expression of its own, and one pass of the template keeps each value where it is put.
-    return fillBuiltInTemplate(scripts::event_dispatch, {
-        rawFill("event", toJsonText(event.name)),
-        rawFill("payload", toJsonText(event.payload)),
-        rawFill("event_ids", toJsonText(ids)),
-    });
+    return fillBuiltInTemplate(scripts::event_dispatch,
+        {
+            rawFill("event", toJsonText(event.name)),
+            rawFill("payload", toJsonText(event.payload)),
+            rawFill("event_ids", toJsonText(ids)),
+        });
 }
 
 std::uint32_t EventListeners::listen(std::string webviewLabel, std::string event, EventTarget target)

@@ -14,7 +14,12 @@ namespace bridge {
 
 /// What a page listener listens to.
 struct EventTarget {
-    enum class Kind { Any, AnyLabel, App, Window, Webview, WebviewWindow };
+    enum class Kind { Any,
+        AnyLabel,
+        App,
+        Window,
+        Webview,
+        WebviewWindow };
     Kind kind = Kind::Any;
     std::string label; // AnyLabel, Window, Webview, WebviewWindow
 };

@@ -34,7 +34,9 @@ struct ProtocolError {
 };
 
 struct InvokeResponse {
-    enum class Kind { OkJson, OkRaw, Error };
+    enum class Kind { OkJson,
+        OkRaw,
+        Error };
     Kind kind = Kind::OkJson;
     std::string json;     // OkJson: the JSON text
     RawBytes bytes;       // OkRaw

@@ -94,7 +94,12 @@ std::optional<std::string> checkU32(const json& value)
 }
 
 // The fields of a posted message, in the order of its array form.
-enum class Field { Cmd, Callback, Error, Payload, Options, InvokeKey };
+enum class Field { Cmd,
+    Callback,
+    Error,
+    Payload,
+    Options,
+    InvokeKey };
 constexpr std::array<std::string_view, 6> kFieldNames { "cmd", "callback", "error", "payload", "options", "__QUARN_INVOKE_KEY__" };
 constexpr std::string_view kMessageName = "struct Message";
 
@@ -181,14 +186,15 @@ public:
             auto field = m_isArray ? arrayField(path[0]) : fieldNamed(path[0]);
             if (!field)
                 return m_isArray ? std::optional<std::string>("invalid length " + std::to_string(std::stoul(path[0]) + 1)
-                                           + ", expected fewer elements in array")
+                           + ", expected fewer elements in array")
                                  : std::nullopt;
             return checkField(*field, value);
         }
         if (path.size() == 2 && isOptionsPath({ path[0] })) {
             if (!m_optionsIsObject) // the array form of the options: headers, customProtocolIpcBlocked
                 return path[1] == "0" ? checkOptionsMember("headers", value)
-                                      : path[1] == "1" ? checkOptionsMember("customProtocolIpcBlocked", value) : std::nullopt;
+                    : path[1] == "1"  ? checkOptionsMember("customProtocolIpcBlocked", value)
+                                      : std::nullopt;
             return checkOptionsMember(path[1], value);
         }
         return std::nullopt;
@@ -337,7 +343,7 @@ std::variant<InvokeRequest, ProtocolError> parseIpcMessage(std::string_view mess
         const json* headers = nullptr;
         const json* blocked = nullptr;
         if (options->is_array()) {
-            headers = options->size() > 0 ? &(*options)[0] : nullptr;
+            headers = !options->empty() ? &(*options)[0] : nullptr;
             blocked = options->size() > 1 ? &(*options)[1] : nullptr;
         } else {
             auto h = options->find("headers");

@@ -52,7 +52,7 @@ void IpcHandler::handleSchemeRequest(const InvokeContext& context, const SchemeR
         return;
     }
     m_dispatcher.dispatch(std::get<InvokeRequest>(std::move(parsed)), context,
-        [complete](const std::string&, InvokeResponse answer, std::uint32_t, std::uint32_t) { complete(schemeResponseFor(answer)); });
+        [complete](const std::string&, const InvokeResponse& answer, std::uint32_t, std::uint32_t) { complete(schemeResponseFor(answer)); });
 }
 
 void IpcHandler::handleMessage(const InvokeContext& context, std::string_view message, std::string pageUrl, ScriptSink sink) const
@@ -65,7 +65,7 @@ void IpcHandler::handleMessage(const InvokeContext& context, std::string_view me
     auto request = std::get<InvokeRequest>(std::move(parsed));
     bool mayUseChannel = request.command != config::kChannelFetchCommand && !request.customProtocolIpcBlocked;
     m_dispatcher.dispatch(std::move(request), context,
-        [sink, cache = m_cache, mayUseChannel](const std::string&, InvokeResponse answer, std::uint32_t callback, std::uint32_t error) {
+        [sink = std::move(sink), cache = m_cache, mayUseChannel](const std::string&, InvokeResponse answer, std::uint32_t callback, std::uint32_t error) {
             answerWithScripts(std::move(answer), callback, error, mayUseChannel, cache, sink);
         });
 }

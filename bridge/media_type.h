@@ -10,8 +10,8 @@
 namespace bridge {
 
 struct MediaType {
-    std::string type;    // lower case
-    std::string subtype; // lower case
+    std::string type;                                            // lower case
+    std::string subtype;                                         // lower case
     std::vector<std::pair<std::string, std::string>> parameters; // names lower case, values as sent, in order
 
     /// "type/subtype", without parameters.

@@ -15,7 +15,11 @@
 namespace bridge {
 
 struct RunEvent {
-    enum class Kind { Ready, WindowEvent, WebviewEvent, ExitRequested, Exit };
+    enum class Kind { Ready,
+        WindowEvent,
+        WebviewEvent,
+        ExitRequested,
+        Exit };
     Kind kind = Kind::Ready;
     std::string label; // window or web view label, when the event has one
 };

@@ -76,7 +76,7 @@ std::variant<std::string, TemplateError> fillTemplate(std::string_view source, s
         text.append(fillOf(placeholder.token)->text);
         from = placeholder.at + placeholder.token.size();
     }
-    text.append(source, from, std::string_view::npos);
+    text.append(source.substr(from));
     return text;
 }
 

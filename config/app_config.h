@@ -22,13 +22,19 @@ struct LogicalSize {
     double width = 0, height = 0;
 };
 
-enum class Theme { Light, Dark };
-enum class TitleBarStyle { Visible, Transparent, Overlay };
-enum class ScrollBarStyle { Default, FluentOverlay };
+enum class Theme { Light,
+    Dark };
+enum class TitleBarStyle { Visible,
+    Transparent,
+    Overlay };
+enum class ScrollBarStyle { Default,
+    FluentOverlay };
 
 // Where a web view's content comes from.
 struct WebviewUrl {
-    enum class Kind { External, App, CustomProtocol };
+    enum class Kind { External,
+        App,
+        CustomProtocol };
     Kind kind = Kind::App;
     std::string value = "index.html";
 };
@@ -147,7 +153,10 @@ struct SecuritySettings {
 
 // Absent, a URL, a directory or a list of files.
 struct FrontendDist {
-    enum class Kind { Absent, Url, Directory, Files };
+    enum class Kind { Absent,
+        Url,
+        Directory,
+        Files };
     Kind kind = Kind::Absent;
     std::vector<std::string> values;
 };

@@ -4,7 +4,7 @@ namespace config {
 
 namespace {
 
-using Pixels = std::array<std::uint8_t, kDefaultIconSize * kDefaultIconSize * 4>;
+using Pixels = std::array<std::uint8_t, std::size_t(kDefaultIconSize) * kDefaultIconSize * 4>;
 
 // A dark rounded square holding a green ring with a bar through its middle: the Brenvo mark at icon size.
 constexpr Pixels drawIcon()
@@ -21,13 +21,19 @@ constexpr Pixels drawIcon()
             const bool outside = cx > edge && cy > edge && (cx - edge) * (cx - edge) + (cy - edge) * (cy - edge) > r * r;
             const bool ring = d2 >= 18 * 18 && d2 <= 24 * 24;
             const bool bar = cy <= 3 && cx <= 21;
-            std::uint8_t* p = &pixels[(y * n + x) * 4];
+            std::uint8_t* p = &pixels[std::size_t(y * n + x) * 4];
             if (outside) {
                 p[0] = p[1] = p[2] = p[3] = 0;
             } else if (ring || bar) {
-                p[0] = 0x17; p[1] = 0xA6; p[2] = 0x73; p[3] = 0xFF;
+                p[0] = 0x17;
+                p[1] = 0xA6;
+                p[2] = 0x73;
+                p[3] = 0xFF;
             } else {
-                p[0] = 0x14; p[1] = 0x20; p[2] = 0x1B; p[3] = 0xFF;
+                p[0] = 0x14;
+                p[1] = 0x20;
+                p[2] = 0x1B;
+                p[3] = 0xFF;
             }
         }
     }

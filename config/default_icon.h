@@ -7,6 +7,6 @@
 namespace config {
 
 inline constexpr int kDefaultIconSize = 32;
-const std::array<std::uint8_t, kDefaultIconSize * kDefaultIconSize * 4>& defaultIcon();
+const std::array<std::uint8_t, std::size_t(kDefaultIconSize) * kDefaultIconSize * 4>& defaultIcon();
 
 } // namespace config

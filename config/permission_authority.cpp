@@ -43,7 +43,7 @@ bool anyGlobMatches(const std::vector<std::string>& patterns, std::string_view l
 
 Origin classify_origin(std::string_view pageUrl, const AppConfig& record, std::span<const std::string_view> registeredSchemes)
 {
-    const Origin local { Origin::Kind::Local, {} };
+    Origin local { Origin::Kind::Local, {} };
     auto page = base::parseUrl(pageUrl);
     // A URL that does not parse is nobody's page: treat it as the least trusted kind.
     if (!page)

@@ -25,13 +25,15 @@
 namespace config {
 
 struct Origin {
-    enum class Kind { Local, Remote };
+    enum class Kind { Local,
+        Remote };
     Kind kind = Kind::Remote;
     std::string url; // the page URL, for a remote origin
 };
 
 struct ExecutionContext {
-    enum class Kind { Local, Remote };
+    enum class Kind { Local,
+        Remote };
     Kind kind = Kind::Local;
     std::string urlPattern; // URL Pattern syntax, for a remote context
 };
@@ -52,7 +54,7 @@ struct ScopeEntry {
 };
 
 struct ScopeTables {
-    std::map<std::uint64_t, ScopeEntry> commandScopes; // by a grant's scope id
+    std::map<std::uint64_t, ScopeEntry> commandScopes;           // by a grant's scope id
     std::map<std::string, ScopeEntry, std::less<>> globalScopes; // by plugin manifest key
 };
 

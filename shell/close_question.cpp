@@ -54,7 +54,8 @@ void CloseQuestion::ask()
         gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar.get()), GTK_MESSAGE_QUESTION);
         g_signal_connect(m_bar.get(), "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
             static_cast<CloseQuestion*>(self)->onResponse(response);
-        }), this);
+        }),
+            this);
         gtk_box_pack_start(m_contentBox, m_bar.get(), FALSE, FALSE, 0);
         gtk_box_reorder_child(m_contentBox, m_bar.get(), 0);
     }

@@ -42,10 +42,12 @@ CrashRecovery::CrashRecovery(WebKitWebView* view, OwnPages& ownPages, std::funct
     g_signal_connect(view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
             static_cast<CrashRecovery*>(self)->onTerminated(reason);
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<CrashRecovery*>(self)->onLoadChanged(event);
-    }), this);
+    }),
+        this);
 }
 
 CrashRecovery::~CrashRecovery()
@@ -86,20 +88,21 @@ void CrashRecovery::onTerminated(WebKitWebProcessTerminationReason reason)
     if (m_address.empty())
         return;
     logEvent(LogLevel::Info, "recovery",
-        "loading " + logUrl(m_address) + " again in a new web process " + (step.wait.count() == 0 ? std::string("at once")
-            : "in " + std::to_string(step.wait.count()) + " s") + (step.showsNotRespondingPage ? ", the not-responding page meanwhile" : ""));
+        "loading " + logUrl(m_address) + " again in a new web process " + (step.wait.count() == 0 ? std::string("at once") : "in " + std::to_string(step.wait.count()) + " s") + (step.showsNotRespondingPage ? ", the not-responding page meanwhile" : ""));
     if (step.wait.count() == 0) {
         loadAgainWithGet(m_view, m_address);
         return;
     }
     if (step.showsNotRespondingPage)
         m_ownPages.show(notRespondingPageHtml(step.wait, m_address), m_address);
-    m_attemptSource = g_timeout_add(guint(std::chrono::milliseconds(step.wait).count()), +[](gpointer self) noexcept -> gboolean {
-        auto* recovery = static_cast<CrashRecovery*>(self);
-        recovery->m_attemptSource = 0;
-        recovery->attemptNow();
-        return G_SOURCE_REMOVE;
-    }, this);
+    m_attemptSource = g_timeout_add(
+        guint(std::chrono::milliseconds(step.wait).count()), +[](gpointer self) noexcept -> gboolean {
+            auto* recovery = static_cast<CrashRecovery*>(self);
+            recovery->m_attemptSource = 0;
+            recovery->attemptNow();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void CrashRecovery::attemptNow()

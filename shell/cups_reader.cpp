@@ -125,7 +125,8 @@ CupsReader::CupsReader(const std::atomic<bool>& isStopping)
     : m_isStopping(isStopping)
 {
     // Nothing is ever typed in: a server that wants a password gets none, and the reading fails.
-    cupsSetPasswordCB2(+[](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; }, nullptr);
+    cupsSetPasswordCB2(
+        +[](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; }, nullptr);
     t_waiting.isStopping = &m_isStopping;
 }
 
@@ -140,9 +141,11 @@ http_t* CupsReader::connection()
         return m_http;
     m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMs, nullptr);
     if (m_http) {
-        httpSetTimeout(m_http, kWaitStepSeconds, +[](http_t*, void*) -> int {
-            return !t_waiting.isStopping->load() && ++t_waiting.steps < kWaitSteps;
-        }, nullptr);
+        httpSetTimeout(
+            m_http, kWaitStepSeconds, +[](http_t*, void*) -> int {
+                return !t_waiting.isStopping->load() && ++t_waiting.steps < kWaitSteps;
+            },
+            nullptr);
     }
     return m_http;
 }
@@ -181,7 +184,11 @@ QueueReading CupsReader::read(const std::string& queue, std::optional<int> after
 
     IppPtr printerRequest = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, uri);
     static const char* const kPrinterAttributes[] = {
-        "printer-state", "printer-state-reasons", "printer-state-message", "printer-is-accepting-jobs", "printer-info",
+        "printer-state",
+        "printer-state-reasons",
+        "printer-state-message",
+        "printer-is-accepting-jobs",
+        "printer-info",
     };
     ippAddStrings(printerRequest.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
         int(std::size(kPrinterAttributes)), nullptr, kPrinterAttributes);

@@ -9,7 +9,8 @@
 
 #include "shell/core/printer_status.h"
 
-typedef struct _http_s http_t;
+// CUPS's own name for its connection, declared here so that this header needs no CUPS header.
+typedef struct _http_s http_t; // NOLINT(bugprone-reserved-identifier,modernize-use-using)
 
 namespace shell {
 

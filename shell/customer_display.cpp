@@ -2,8 +2,8 @@
 
 #include "shell/core/customer_address.h"
 #include "shell/core/main_thread.h"
-#include "shell/monitors.h"
 #include "shell/core/web_origin.h"
+#include "shell/monitors.h"
 #include "shell/web_view.h"
 #include "shell/window.h"
 
@@ -98,10 +98,12 @@ CustomerDisplay::CustomerDisplay(Window& main, Setup setup)
     g_signal_connect_swapped(m_main, "configure-event", G_CALLBACK(+[](gpointer self, GdkEvent*) noexcept -> gboolean {
         static_cast<CustomerDisplay*>(self)->scheduleUpdate();
         return FALSE;
-    }), this);
+    }),
+        this);
     g_signal_connect_swapped(m_main, "destroy", G_CALLBACK(+[](gpointer self) noexcept {
         static_cast<CustomerDisplay*>(self)->stop();
-    }), this);
+    }),
+        this);
     // At once: before the main window is shown, where one monitor is free of it.
     update();
 }
@@ -130,12 +132,14 @@ void CustomerDisplay::scheduleUpdate()
     // A plug or unplug comes as several signals; one look at the display after them is enough.
     if (m_updateSource || !m_main)
         return;
-    m_updateSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, +[](gpointer data) noexcept -> gboolean {
-        auto* self = static_cast<CustomerDisplay*>(data);
-        self->m_updateSource = 0;
-        self->update();
-        return G_SOURCE_REMOVE;
-    }, this, nullptr);
+    m_updateSource = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE, +[](gpointer data) noexcept -> gboolean {
+            auto* self = static_cast<CustomerDisplay*>(data);
+            self->m_updateSource = 0;
+            self->update();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
 }
 
 void CustomerDisplay::update()
@@ -163,23 +167,24 @@ void CustomerDisplay::open(const MonitorSummary& monitor)
     const bool isWayland = std::strcmp(G_OBJECT_TYPE_NAME(m_display), "GdkWaylandDisplay") == 0;
     // Its close requests (Alt+F4, a window manager's close) are not answered: only the till's window ends the program.
     m_window = std::make_unique<Window>(gtk_window_get_application(GTK_WINDOW(m_main)), definition, isWayland,
-        [](Window&, const WindowEvent&) { });
+        [](Window&, const WindowEvent&) {});
     GtkWindow* window = m_window->gtkWindow();
     gtk_window_set_focus_on_map(window, FALSE);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
 
     // No bridge: no script, no message handler, no scheme of the program's, and only the hosted app's origin.
-    m_window->createWebView(definition, WebView::Setup {
-        .identifier = m_setup.identifier,
-        .scripts = {},
-        .ipc = nullptr,
-        .security = m_setup.security,
-        .navigationCheck = [origin = m_origin](const std::string& url) { return staysOnOrigin(url, origin); },
-        .till = {},
-        // The main view made the shared context, with its limit.
-        .webMemoryLimitMiB = {},
-    });
+    m_window->createWebView(definition,
+        WebView::Setup {
+            .identifier = m_setup.identifier,
+            .scripts = {},
+            .ipc = nullptr,
+            .security = m_setup.security,
+            .navigationCheck = [origin = m_origin](const std::string& url) { return staysOnOrigin(url, origin); },
+            .till = {},
+            // The main view made the shared context, with its limit.
+            .webMemoryLimitMiB = {},
+        });
 }
 
 void CustomerDisplay::place(int monitorIndex, const MonitorSummary& monitor)

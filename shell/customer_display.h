@@ -22,11 +22,11 @@ class Window;
 class CustomerDisplay {
 public:
     struct Setup {
-        std::string url;                    // the customer page, on the hosted app's origin (shell/customer_address.h)
-        std::optional<std::string> monitor; // the connector to use; none: a monitor other than the main window's
+        std::string url;                        // the customer page, on the hosted app's origin (shell/customer_address.h)
+        std::optional<std::string> monitor;     // the connector to use; none: a monitor other than the main window's
         std::optional<std::string> mainMonitor; // the connector the main window is full screen on, if it is
-        config::WindowConfig mainDefinition; // its data directory, proxy and user agent are the customer view's too
-        std::string identifier;             // the program's identifier, naming the default data directory
+        config::WindowConfig mainDefinition;    // its data directory, proxy and user agent are the customer view's too
+        std::string identifier;                 // the program's identifier, naming the default data directory
         const config::SecuritySettings& security;
     };
 
@@ -45,7 +45,7 @@ private:
     void place(int monitorIndex, const MonitorSummary&);
     void stop();
 
-    GtkWidget* m_main;       // until it is destroyed; the customer window goes with it
+    GtkWidget* m_main; // until it is destroyed; the customer window goes with it
     GdkDisplay* m_display;
     GdkScreen* m_screen;
     Setup m_setup;

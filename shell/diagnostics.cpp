@@ -2,11 +2,11 @@
 
 #include "config/app_config.h"
 #include "shell/core/diagnostic_report.h"
-#include "shell/downloads.h"
 #include "shell/core/gref.h"
-#include "shell/graphics_watch.h"
 #include "shell/core/log.h"
 #include "shell/core/main_thread.h"
+#include "shell/downloads.h"
+#include "shell/graphics_watch.h"
 #include "shell/notice_bar.h"
 
 #include <epoxy/gl.h>

@@ -57,7 +57,7 @@ std::string currentDownloadDirectory()
         currentDir.get(), isUsableDirectory);
 }
 
-gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer) noexcept
+gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer) noexcept
 {
     WebKitURIRequest* request = webkit_download_get_request(download);
     const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;

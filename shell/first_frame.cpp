@@ -17,8 +17,10 @@ void watchFirstFrame(const WebView& view, void (*mark)(const char*))
             reinterpret_cast<void (*)(const char*)>(data)("first-frame");
             g_signal_handlers_disconnect_by_data(widget, data);
             return FALSE;
-        }), data);
-    }), reinterpret_cast<gpointer>(mark));
+        }),
+            data);
+    }),
+        reinterpret_cast<gpointer>(mark));
 }
 
 } // namespace shell

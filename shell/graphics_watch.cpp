@@ -125,10 +125,12 @@ GraphicsWatch::GraphicsWatch(WebKitWebView* view)
     assert(isMainThread());
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<GraphicsWatch*>(self)->onLoadChanged(event);
-    }), this);
+    }),
+        this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
         static_cast<GraphicsWatch*>(self)->onTerminated(reason);
-    }), this);
+    }),
+        this);
 }
 
 GraphicsWatch::~GraphicsWatch()
@@ -145,7 +147,8 @@ void GraphicsWatch::onLoadChanged(WebKitLoadEvent event)
     m_isProbing = true;
     // The question names the process it was put to: a late answer of one that died says nothing of the next.
     auto question = std::make_unique<std::pair<GraphicsWatch*, unsigned>>(this, m_generation);
-    webkit_web_view_call_async_javascript_function(m_view, kFirstFrame, -1, nullptr, kWorld, nullptr, m_cancellable.get(),
+    webkit_web_view_call_async_javascript_function(
+        m_view, kFirstFrame, -1, nullptr, kWorld, nullptr, m_cancellable.get(),
         +[](GObject* source, GAsyncResult* result, gpointer data) noexcept {
             std::unique_ptr<std::pair<GraphicsWatch*, unsigned>> question(static_cast<std::pair<GraphicsWatch*, unsigned>*>(data));
             GError* raw = nullptr;

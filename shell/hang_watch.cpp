@@ -33,14 +33,17 @@ HangWatch::HangWatch(WebKitWebView* view, std::function<void()> onHung)
     m_clock.signOfLife(std::chrono::steady_clock::now());
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<HangWatch*>(self)->onLoadChanged(event);
-    }), this);
+    }),
+        this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) noexcept {
         static_cast<HangWatch*>(self)->onProcessEnded();
-    }), this);
+    }),
+        this);
     g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer self) noexcept {
         if (webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(object)))
             static_cast<HangWatch*>(self)->m_clock.signOfLife(std::chrono::steady_clock::now());
-    }), this);
+    }),
+        this);
     // The page then waits on the window: the engine's dialogs run while the web process waits for their answer.
     auto onDialog = +[](WebKitWebView*, gpointer, gpointer self) noexcept -> gboolean {
         static_cast<HangWatch*>(self)->m_isWaitingForCashier = true;
@@ -48,10 +51,12 @@ HangWatch::HangWatch(WebKitWebView* view, std::function<void()> onHung)
     };
     g_signal_connect(view, "script-dialog", G_CALLBACK(onDialog), this);
     g_signal_connect(view, "print", G_CALLBACK(onDialog), this);
-    m_tickSource = g_timeout_add(guint(kTickInterval.count()), +[](gpointer self) noexcept -> gboolean {
-        static_cast<HangWatch*>(self)->tick();
-        return G_SOURCE_CONTINUE;
-    }, this);
+    m_tickSource = g_timeout_add(
+        guint(kTickInterval.count()), +[](gpointer self) noexcept -> gboolean {
+            static_cast<HangWatch*>(self)->tick();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
 }
 
 HangWatch::~HangWatch()
@@ -133,7 +138,8 @@ void HangWatch::ask()
     // The question carries this watch and the process's generation; it is freed by its answer, which always comes
     // (cancelled at the latest when this watch goes).
     auto question = std::make_unique<Question>(Question { this, m_generation });
-    webkit_web_view_evaluate_javascript(m_view, "0", -1, kWorld, nullptr, m_cancellable.get(),
+    webkit_web_view_evaluate_javascript(
+        m_view, "0", -1, kWorld, nullptr, m_cancellable.get(),
         +[](GObject* source, GAsyncResult* result, gpointer data) noexcept {
             std::unique_ptr<Question> question(static_cast<Question*>(data));
             GError* raw = nullptr;

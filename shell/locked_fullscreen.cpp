@@ -42,9 +42,9 @@ GdkMonitor* targetMonitor(GdkDisplay* display, const std::optional<std::string>&
 
 } // namespace
 
-LockedFullscreen::LockedFullscreen(GtkWindow* window, const std::optional<std::string>& monitor)
+LockedFullscreen::LockedFullscreen(GtkWindow* window, std::optional<std::string> monitor)
     : m_window(GRef<GtkWindow>::retain(window))
-    , m_connector(monitor)
+    , m_connector(std::move(monitor))
 {
     assert(isMainThread());
     m_isEmulated = !hasWindowManagerFullscreen(gtk_widget_get_display(GTK_WIDGET(window)));
@@ -53,11 +53,13 @@ LockedFullscreen::LockedFullscreen(GtkWindow* window, const std::optional<std::s
     g_signal_connect(window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) noexcept -> gboolean {
         static_cast<LockedFullscreen*>(self)->onWindowState(event);
         return FALSE;
-    }), this);
+    }),
+        this);
     // A monitor plugged, unplugged or set to another resolution moves the place to fill.
     g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window)), "monitors-changed", G_CALLBACK(+[](GdkScreen*, gpointer self) noexcept {
         static_cast<LockedFullscreen*>(self)->apply();
-    }), this);
+    }),
+        this);
     apply();
 }
 
@@ -93,12 +95,14 @@ void LockedFullscreen::onWindowState(GdkEventWindowState* event)
         return;
     // Taken out by the window manager (a key of its own, a double click): back once the change is through.
     if (!m_reapply) {
-        m_reapply = g_idle_add(+[](gpointer self) noexcept -> gboolean {
-            auto* lock = static_cast<LockedFullscreen*>(self);
-            lock->m_reapply = 0;
-            lock->apply();
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_reapply = g_idle_add(
+            +[](gpointer self) noexcept -> gboolean {
+                auto* lock = static_cast<LockedFullscreen*>(self);
+                lock->m_reapply = 0;
+                lock->apply();
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 }
 

@@ -16,7 +16,7 @@ namespace shell {
 /// over the monitor itself, without decorations. Main thread.
 class LockedFullscreen {
 public:
-    LockedFullscreen(GtkWindow*, const std::optional<std::string>& monitor);
+    LockedFullscreen(GtkWindow*, std::optional<std::string> monitor);
     ~LockedFullscreen();
     LockedFullscreen(const LockedFullscreen&) = delete;
     LockedFullscreen& operator=(const LockedFullscreen&) = delete;

@@ -68,7 +68,8 @@ MainLoop::MainLoop()
         auto* loop = static_cast<MainLoop*>(self);
         if (auto onReady = std::exchange(loop->m_onReady, nullptr))
             onReady(*loop);
-    }), this);
+    }),
+        this);
     g_application_register(G_APPLICATION(m_application.get()), nullptr, nullptr);
 
     // The desktop's preference, asked once for every window to come (a blocking call of up to 5 s), then followed. A
@@ -127,8 +128,7 @@ void MainLoop::onThemeChanged(config::Theme theme)
 {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", theme == config::Theme::Dark, nullptr);
     // A desktop change concerns every window.
-    for (const auto& [id, window] : m_windows)
-    {
+    for (const auto& [id, window] : m_windows) {
         WindowEvent event = WindowEvent::of(WindowEvent::Kind::ThemeChanged);
         event.theme = theme;
         window->raise(event);

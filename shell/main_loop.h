@@ -38,7 +38,7 @@ public:
     /// The web view with that label in any window, if there is one.
     WebView* findWebView(std::string_view label) const;
     /// Hands an event to the event machinery (onEvent). Main thread.
-    void emit(const bridge::EmittedEvent& event)
+    void emit(const bridge::EmittedEvent& event) const
     {
         if (onEvent)
             onEvent(event);

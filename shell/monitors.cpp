@@ -40,9 +40,8 @@ std::vector<std::string> waylandOutputNames(GdkDisplay* display, const std::vect
             auto* found = static_cast<OutputManagerPtr*>(data);
             // The output's name came with version 2.
             if (!*found && std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && version >= 2)
-                found->reset(static_cast<zxdg_output_manager_v1*>(wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 2)));
-        },
-        .global_remove = [](void*, wl_registry*, uint32_t) { },
+                found->reset(static_cast<zxdg_output_manager_v1*>(wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 2))); },
+        .global_remove = [](void*, wl_registry*, uint32_t) {},
     };
     wl_registry_add_listener(registry.get(), &registryListener, &manager);
     wl_display_roundtrip_queue(wayland, queue.get());
@@ -50,11 +49,11 @@ std::vector<std::string> waylandOutputNames(GdkDisplay* display, const std::vect
         return names;
 
     const zxdg_output_v1_listener outputListener {
-        .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) { },
-        .logical_size = [](void*, zxdg_output_v1*, int32_t, int32_t) { },
-        .done = [](void*, zxdg_output_v1*) { },
+        .logical_position = [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+        .logical_size = [](void*, zxdg_output_v1*, int32_t, int32_t) {},
+        .done = [](void*, zxdg_output_v1*) {},
         .name = [](void* data, zxdg_output_v1*, const char* name) { *static_cast<std::string*>(data) = name; },
-        .description = [](void*, zxdg_output_v1*, const char*) { },
+        .description = [](void*, zxdg_output_v1*, const char*) {},
     };
     std::vector<XdgOutputPtr> outputs;
     for (std::size_t i = 0; i < monitors.size(); ++i) {

@@ -18,7 +18,8 @@ NoticeBar::NoticeBar(GtkBox* contentBox)
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar.get()), TRUE);
     g_signal_connect(m_bar.get(), "response", G_CALLBACK(+[](GtkInfoBar* bar, gint, gpointer) noexcept {
         gtk_widget_hide(GTK_WIDGET(bar));
-    }), nullptr);
+    }),
+        nullptr);
     // Hidden until there is something to say, also when the window shows all its widgets.
     gtk_widget_set_no_show_all(m_bar.get(), TRUE);
     gtk_box_pack_start(contentBox, m_bar.get(), FALSE, FALSE, 0);

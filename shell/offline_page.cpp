@@ -107,19 +107,23 @@ OfflinePage::OfflinePage(WebKitWebView* view, std::string appUrl, OwnPages& ownP
     g_signal_connect(view, "decide-policy",
         G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) noexcept -> gboolean {
             return static_cast<OfflinePage*>(self)->onDecidePolicy(decision, type);
-        }), this);
+        }),
+        this);
     // "load-failed" is the main frame's only: a sub-frame or a resource that fails leaves the page alone.
     g_signal_connect(view, "load-failed",
         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) noexcept -> gboolean {
             return static_cast<OfflinePage*>(self)->onLoadFailed(uri, error);
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "load-failed-with-tls-errors",
         G_CALLBACK(+[](WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self) noexcept -> gboolean {
             return static_cast<OfflinePage*>(self)->onLoadFailedWithTlsErrors(uri);
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<OfflinePage*>(self)->onLoadChanged(event);
-    }), this);
+    }),
+        this);
 }
 
 OfflinePage::~OfflinePage()
@@ -181,7 +185,8 @@ gboolean OfflinePage::onLoadFailed(const char* uri, GError* error)
     }
     // Whether the connection that failed was the proxy's: the engine asks the same resolver for the same address.
     auto lookup = std::make_unique<RouteLookup>(RouteLookup { this, m_loadGeneration, uri, direct, proxied });
-    g_proxy_resolver_lookup_async(g_proxy_resolver_get_default(), uri, m_cancellable.get(),
+    g_proxy_resolver_lookup_async(
+        g_proxy_resolver_get_default(), uri, m_cancellable.get(),
         +[](GObject* source, GAsyncResult* result, gpointer data) noexcept {
             std::unique_ptr<RouteLookup> lookup(static_cast<RouteLookup*>(data));
             GError* raw = nullptr;
@@ -310,7 +315,8 @@ void OfflinePage::show(OfflineReason reason, const std::string& uri)
 void OfflinePage::scheduleRetry(std::chrono::seconds delay)
 {
     cancelRetry();
-    m_retrySource = g_timeout_add(static_cast<guint>(std::chrono::milliseconds(delay).count()),
+    m_retrySource = g_timeout_add(
+        static_cast<guint>(std::chrono::milliseconds(delay).count()),
         +[](gpointer self) noexcept -> gboolean {
             auto* page = static_cast<OfflinePage*>(self);
             page->m_retrySource = 0;
@@ -343,12 +349,14 @@ void OfflinePage::watchAnswer(const std::string& uri, bool isPost)
         return;
     m_loadUri = uri;
     const std::chrono::seconds limit = isPost ? kPostWaitNotice : kGetAnswerLimit;
-    m_answerSource = g_timeout_add_seconds(guint(limit.count()), +[](gpointer self) noexcept -> gboolean {
-        auto* page = static_cast<OfflinePage*>(self);
-        page->m_answerSource = 0;
-        page->onNoAnswer();
-        return G_SOURCE_REMOVE;
-    }, this);
+    m_answerSource = g_timeout_add_seconds(
+        guint(limit.count()), +[](gpointer self) noexcept -> gboolean {
+            auto* page = static_cast<OfflinePage*>(self);
+            page->m_answerSource = 0;
+            page->onNoAnswer();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void OfflinePage::stopWatchingAnswer()
@@ -382,7 +390,8 @@ NetworkStatus OfflinePage::watchNetwork()
         // Route changes come as "network-changed"; a network manager's verdict only as property changes.
         g_signal_connect(m_monitor, "network-changed", G_CALLBACK(+[](GNetworkMonitor*, gboolean, gpointer self) noexcept {
             static_cast<OfflinePage*>(self)->onNetworkChanged();
-        }), this);
+        }),
+            this);
         auto onNotify = +[](GObject*, GParamSpec*, gpointer self) noexcept { static_cast<OfflinePage*>(self)->onNetworkChanged(); };
         g_signal_connect(m_monitor, "notify::network-available", G_CALLBACK(onNotify), this);
         g_signal_connect(m_monitor, "notify::connectivity", G_CALLBACK(onNotify), this);

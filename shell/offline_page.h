@@ -53,7 +53,7 @@ private:
     const std::string m_appUrl;
     OwnPages& m_ownPages;
     NoticeBar* m_bar;
-    std::function<bool()> m_isClosing; // a page on its way out gets no page of ours
+    std::function<bool()> m_isClosing;    // a page on its way out gets no page of ours
     GNetworkMonitor* m_monitor = nullptr; // the process's own; watched from the first failure on
     NetworkStatus m_network;
     unsigned m_failedAttempts = 0;

@@ -12,14 +12,16 @@ OwnPages::OwnPages(WebKitWebView* view)
     assert(isMainThread());
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<OwnPages*>(self)->onLoadChanged(event);
-    }), this);
+    }),
+        this);
     // A load that failed while one of ours was on its way replaced ours.
     g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) noexcept -> gboolean {
         auto* pages = static_cast<OwnPages*>(self);
         if (pages->m_state == State::Loading)
             pages->m_state = State::None;
         return FALSE;
-    }), this);
+    }),
+        this);
 }
 
 OwnPages::~OwnPages()

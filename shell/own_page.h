@@ -30,7 +30,9 @@ public:
 private:
     void onLoadChanged(WebKitLoadEvent);
 
-    enum class State { None, Loading, Shown };
+    enum class State { None,
+        Loading,
+        Shown };
     WebKitWebView* m_view;
     State m_state = State::None;
 };

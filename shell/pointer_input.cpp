@@ -13,7 +13,8 @@ TouchInput::TouchInput(WebKitWebView* view)
     // Before the view's own handler: the engine never sees a taken finger.
     g_signal_connect(view, "touch-event", G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer self) noexcept -> gboolean {
         return static_cast<TouchInput*>(self)->onTouch(&event->touch);
-    }), this);
+    }),
+        this);
 }
 
 TouchInput::~TouchInput()
@@ -42,7 +43,7 @@ gboolean TouchInput::onTouch(GdkEventTouch* event)
 {
     GdkEventSequence* finger = event->sequence;
     const bool isEnd = event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL;
-    if (m_takenFingers.count(finger)) {
+    if (m_takenFingers.contains(finger)) {
         if (isEnd)
             m_takenFingers.erase(finger);
         return TRUE;
@@ -104,7 +105,8 @@ void HiddenCursor::hideOn(GdkWindow* window)
             GdkWindow* window = GDK_WINDOW(object);
             if (gdk_window_get_cursor(window) != hidden->m_blank.get())
                 gdk_window_set_cursor(window, hidden->m_blank.get());
-        }), this);
+        }),
+            this);
         g_object_weak_ref(G_OBJECT(window), onWindowGone, this);
     }
     gdk_window_set_cursor(window, m_blank.get());

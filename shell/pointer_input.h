@@ -27,7 +27,7 @@ public:
 private:
     gboolean onTouch(GdkEventTouch*);
 
-    WebKitWebView* m_view; // outlives this
+    WebKitWebView* m_view;                // outlives this
     GdkEventSequence* m_finger = nullptr; // the one the page follows
     std::set<GdkEventSequence*> m_takenFingers;
 };

@@ -1,7 +1,7 @@
 #include "shell/print_worker.h"
 
-#include "shell/cups_reader.h"
 #include "shell/core/main_thread.h"
+#include "shell/cups_reader.h"
 
 #include <cassert>
 

@@ -119,18 +119,21 @@ void PrintingState::attach()
     m_isAttached = true;
     g_signal_connect(m_view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* operation, gpointer self) noexcept -> gboolean {
         return static_cast<PrintingState*>(self)->onPrint(operation);
-    }), this);
+    }),
+        this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         if (event == WEBKIT_LOAD_COMMITTED)
             static_cast<PrintingState*>(self)->m_gate.onNavigated();
-    }), this);
+    }),
+        this);
 
     // The top page's print requests announce themselves, heard in a script world of the program's own. Without a
     // token (no random source) nothing is ever announced: every print gets the dialog.
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(m_view);
     g_signal_connect(m_view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept -> gboolean {
         return static_cast<PrintingState*>(self)->onScriptDialog(dialog);
-    }), this);
+    }),
+        this);
     UserScriptPtr request(webkit_user_script_new(printRequestScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, request.get());
@@ -292,7 +295,8 @@ PrintJob* PrintingState::watch(WebKitPrintOperation* operation, PrintPlan plan, 
         auto* job = static_cast<PrintJob*>(data);
         if (!job->error)
             job->error.reset(g_error_copy(error));
-    }), job);
+    }),
+        job);
     g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) noexcept {
         auto* job = static_cast<PrintJob*>(data);
         job->isFinished = true;
@@ -302,7 +306,8 @@ PrintJob* PrintingState::watch(WebKitPrintOperation* operation, PrintPlan plan, 
             owner->onJobFinished(job);
         else
             endJob(job);
-    }), job);
+    }),
+        job);
     return job;
 }
 
@@ -490,13 +495,15 @@ void PrintingState::onReading(const std::string& queue, ReadingTag tag, const Qu
     const gint64 now = g_get_monotonic_time();
     onNotice(m_watch->onReading(reading, now));
     if (m_watch && m_watch->isWatching(now) && !m_nextReading) {
-        m_nextReading = g_timeout_add(kReadingIntervalMs, +[](gpointer data) noexcept -> gboolean {
-            auto* self = static_cast<PrintingState*>(data);
-            self->m_nextReading = 0;
-            if (self->m_watch && !self->m_isReading)
-                self->readQueue(self->m_watch->queue(), kWatchReading);
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_nextReading = g_timeout_add(
+            kReadingIntervalMs, +[](gpointer data) noexcept -> gboolean {
+                auto* self = static_cast<PrintingState*>(data);
+                self->m_nextReading = 0;
+                if (self->m_watch && !self->m_isReading)
+                    self->readQueue(self->m_watch->queue(), kWatchReading);
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 }
 
@@ -551,7 +558,8 @@ void PrintingState::showBar(Bar kind, GtkMessageType type, const std::string& te
         gtk_widget_set_focus_on_click(m_no, FALSE);
         g_signal_connect(m_bar.get(), "response", G_CALLBACK(+[](GtkInfoBar*, gint response, gpointer self) noexcept {
             static_cast<PrintingState*>(self)->onBarResponse(response);
-        }), this);
+        }),
+            this);
         gtk_box_pack_start(m_contentBox, m_bar.get(), FALSE, FALSE, 0);
         gtk_box_reorder_child(m_contentBox, m_bar.get(), 0);
     }

@@ -25,7 +25,8 @@ struct PrintJob;
 struct GtkPrintChoice;
 
 // A reading of the saved queue while receipts go to it, or one for the printer's name alone.
-enum ReadingTag { kWatchReading, kNameReading };
+enum ReadingTag { kWatchReading,
+    kNameReading };
 
 class PrintingState : public std::enable_shared_from_this<PrintingState> {
 public:

@@ -9,7 +9,9 @@ namespace shell {
 
 namespace {
 
-enum class ReloadKey { None, Reload, Program };
+enum class ReloadKey { None,
+    Reload,
+    Program };
 
 // Ctrl+Shift+R is the program's; F5 and Ctrl+R stay the page's (point-of-sale apps use function keys), except on
 // the program's own pages.
@@ -62,7 +64,8 @@ void Recovery::loadBehind(const std::string& html, const std::string& address)
             return;
         // The page in front stays on the screen until the address's own page commits in its place.
         loadAgainWithGet(view, std::exchange(recovery->m_addressBehind, {}));
-    }), this);
+    }),
+        this);
     m_ownPages.show(html, address);
 }
 

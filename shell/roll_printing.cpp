@@ -1,7 +1,7 @@
 #include "shell/roll_printing.h"
 
-#include "shell/cups_reader.h"
 #include "shell/core/main_thread.h"
+#include "shell/cups_reader.h"
 #include "shell/print_worker.h"
 #include "shell/roll_receipt.h"
 
@@ -151,7 +151,8 @@ bool RollPrinting::print(WebKitPrintOperation* operation, GtkPrintSettings* save
         auto* receipt = static_cast<Receipt*>(data);
         if (!receipt->drawError)
             receipt->drawError.reset(g_error_copy(error));
-    }), receipt);
+    }),
+        receipt);
     g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* operation, gpointer data) noexcept {
         auto* receipt = static_cast<Receipt*>(data);
         g_signal_handlers_disconnect_by_data(operation, data);
@@ -161,7 +162,8 @@ bool RollPrinting::print(WebKitPrintOperation* operation, GtkPrintSettings* save
             if (auto self = owner.lock())
                 (*self)->onDrawn(id);
         });
-    }), receipt);
+    }),
+        receipt);
     webkit_print_operation_print(operation);
     return true;
 }
@@ -197,18 +199,20 @@ void RollPrinting::onCut(unsigned id, const std::variant<RollReceipt, std::strin
         finish(receipt, *error);
         return;
     }
-    const RollReceipt& page = std::get<RollReceipt>(cut);
+    const auto& page = std::get<RollReceipt>(cut);
     // The receipt's page, as long as it is, with its margins already in it.
     receipt->pageSetup = pageSetupFor(Paper { page.widthPt, page.heightPt }, GTK_UNIT_POINTS);
 
     const char* name = gtk_print_settings_get_printer(receipt->settings.get());
     auto search = std::make_unique<PrinterSearch>(PrinterSearch { m_self, id, name ? name : "" });
-    receipt->searchTimeout = g_timeout_add_seconds(kPrinterSearchSeconds, +[](gpointer data) noexcept -> gboolean {
-        auto* receipt = static_cast<Receipt*>(data);
-        receipt->searchTimeout = 0;
-        receipt->owner->finish(receipt, "Printer not found", true);
-        return G_SOURCE_REMOVE;
-    }, receipt);
+    receipt->searchTimeout = g_timeout_add_seconds(
+        kPrinterSearchSeconds, +[](gpointer data) noexcept -> gboolean {
+            auto* receipt = static_cast<Receipt*>(data);
+            receipt->searchTimeout = 0;
+            receipt->owner->finish(receipt, "Printer not found", true);
+            return G_SOURCE_REMOVE;
+        },
+        receipt);
     gtk_enumerate_printers(
         +[](GtkPrinter* printer, gpointer data) noexcept -> gboolean {
             auto* search = static_cast<PrinterSearch*>(data);
@@ -248,7 +252,8 @@ void RollPrinting::send(Receipt* receipt, GtkPrinter* printer)
         return;
     }
     auto owner = std::make_unique<std::weak_ptr<RollPrinting*>>(m_self);
-    gtk_print_job_send(receipt->job.get(),
+    gtk_print_job_send(
+        receipt->job.get(),
         +[](GtkPrintJob* job, gpointer data, const GError* error) noexcept {
             auto* owner = static_cast<std::weak_ptr<RollPrinting*>*>(data);
             auto self = owner->lock();

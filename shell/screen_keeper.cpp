@@ -33,10 +33,8 @@ const InhibitWay kWays[] = {
          g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
          return g_variant_new("(sua{sv})", "", kIdleFlag, &options);
      } },
-    { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
-        [] { return g_variant_new("(ss)", kApplication, kReason); } },
-    { "org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
-        [] { return g_variant_new("(susu)", kApplication, 0u, kReason, kIdleFlag); } },
+    { "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", [] { return g_variant_new("(ss)", kApplication, kReason); } },
+    { "org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager", [] { return g_variant_new("(susu)", kApplication, 0u, kReason, kIdleFlag); } },
 };
 constexpr std::size_t kPortal = 0;
 
@@ -72,20 +70,23 @@ ScreenKeeper::ScreenKeeper(GtkWindow* window)
     m_isXSuspended = suspendXScreenSaver(gtk_widget_get_display(GTK_WIDGET(window)), true);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) noexcept {
         static_cast<ScreenKeeper*>(self)->release();
-    }), this);
-    g_bus_get(G_BUS_TYPE_SESSION, m_cancellable.get(), +[](GObject*, GAsyncResult* result, gpointer data) noexcept {
-        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-        // Cancelled or no bus: nothing of this object is touched.
-        if (!bus)
-            return;
-        auto* self = static_cast<ScreenKeeper*>(data);
-        if (g_cancellable_is_cancelled(self->m_cancellable.get())) {
-            g_object_unref(bus);
-            return;
-        }
-        self->m_bus = GRef<GDBusConnection>::adopt(bus);
-        self->inhibit(0);
-    }, this);
+    }),
+        this);
+    g_bus_get(
+        G_BUS_TYPE_SESSION, m_cancellable.get(), +[](GObject*, GAsyncResult* result, gpointer data) noexcept {
+            GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+            // Cancelled or no bus: nothing of this object is touched.
+            if (!bus)
+                return;
+            auto* self = static_cast<ScreenKeeper*>(data);
+            if (g_cancellable_is_cancelled(self->m_cancellable.get())) {
+                g_object_unref(bus);
+                return;
+            }
+            self->m_bus = GRef<GDBusConnection>::adopt(bus);
+            self->inhibit(0);
+        },
+        this);
 }
 
 ScreenKeeper::~ScreenKeeper()
@@ -100,7 +101,8 @@ void ScreenKeeper::inhibit(std::size_t way)
         return;
     const InhibitWay& target = kWays[way];
     m_tryingWay = way;
-    g_dbus_connection_call(m_bus.get(), target.destination, target.path, target.interface, "Inhibit", target.arguments(), nullptr,
+    g_dbus_connection_call(
+        m_bus.get(), target.destination, target.path, target.interface, "Inhibit", target.arguments(), nullptr,
         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeout, m_cancellable.get(),
         +[](GObject* source, GAsyncResult* result, gpointer data) noexcept {
             GError* raw = nullptr;

@@ -55,7 +55,7 @@ bool handOver(const std::string& socketPath)
             return isSent;
         }
         ::close(fd);
-        g_usleep(50 * 1000);
+        g_usleep(gulong(50) * 1000);
     }
     return false;
 }
@@ -153,10 +153,12 @@ void SingleInstance::listen(std::function<void(const std::string&)> activate)
     m_activate = std::move(activate);
     if (m_socket < 0)
         return;
-    m_source = g_unix_fd_add(m_socket, G_IO_IN, +[](int, GIOCondition, gpointer self) noexcept -> gboolean {
-        static_cast<SingleInstance*>(self)->onConnection();
-        return G_SOURCE_CONTINUE;
-    }, this);
+    m_source = g_unix_fd_add(
+        m_socket, G_IO_IN, +[](int, GIOCondition, gpointer self) noexcept -> gboolean {
+            static_cast<SingleInstance*>(self)->onConnection();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
 }
 
 void SingleInstance::onConnection()
@@ -171,7 +173,8 @@ void SingleInstance::onConnection()
         ::close(fd);
         return;
     }
-    g_unix_fd_add_full(G_PRIORITY_DEFAULT, fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onConnectionReadable,
+    g_unix_fd_add_full(
+        G_PRIORITY_DEFAULT, fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onConnectionReadable,
         std::make_unique<Connection>(Connection { fd, {}, &m_activate }).release(), +[](gpointer data) noexcept {
             std::unique_ptr<Connection> connection(static_cast<Connection*>(data));
             ::close(connection->fd);

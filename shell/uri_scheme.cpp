@@ -168,7 +168,8 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) noexcept
         runOnMainThread([pending, response = std::move(response)]() mutable {
             --s_answersOnTheirWay;
             finish(pending->request.get(), std::move(response));
-        }, kAnswerPriority);
+        },
+            kAnswerPriority);
     };
     handler->second(scheme.name, std::move(*built), std::move(responder));
 }

@@ -2,10 +2,10 @@
 
 #include "base/path.h"
 #include "config/app_config.h"
-#include "shell/downloads.h"
 #include "shell/core/main_thread.h"
 #include "shell/core/memory_limit.h"
 #include "shell/core/sandbox_probe.h"
+#include "shell/downloads.h"
 #include "shell/uri_scheme.h"
 
 #include <gdk/gdkwayland.h>

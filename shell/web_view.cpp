@@ -6,16 +6,16 @@
 #include "shell/core/context_menu.h"
 #include "shell/core/data_directory.h"
 #include "shell/core/main_thread.h"
-#include "shell/core/page_close.h"
 #include "shell/core/memory_limit.h"
+#include "shell/core/page_close.h"
+#include "shell/core/view_scripts.h"
+#include "shell/core/web_origin.h"
 #include "shell/diagnostics.h"
 #include "shell/graphics_watch.h"
 #include "shell/notice_bar.h"
 #include "shell/pointer_input.h"
 #include "shell/printing.h"
 #include "shell/recovery.h"
-#include "shell/core/view_scripts.h"
-#include "shell/core/web_origin.h"
 #include "shell/view_host.h"
 #include "shell/zoom_keys.h"
 
@@ -191,7 +191,8 @@ WebKitContextMenuItem* savingItem(WebKitContextMenuItem* engineItem, const char*
     g_signal_connect_data(action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer data) noexcept {
         if (auto view = static_cast<WeakView*>(data)->lock(); view && target)
             (*view)->saveIntoDownloads(g_variant_get_string(target, nullptr));
-    }), std::make_unique<WeakView>(view).release(), destroyOwnedWithClosure<WeakView>, GConnectFlags(0));
+    }),
+        std::make_unique<WeakView>(view).release(), destroyOwnedWithClosure<WeakView>, GConnectFlags(0));
     return webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), engineLabel(engineItem).c_str(), g_variant_new_string(uri));
 }
 
@@ -241,8 +242,7 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
         m_touch = std::make_unique<TouchInput>(view);
     m_notices = std::make_unique<NoticeBar>(window.contentBox());
     // Before the view's own handlers: they then see the loads that it has made the program's.
-    m_recovery = std::make_unique<Recovery>(view, Recovery::Options { contentUrl(definition.url), window.gtkWindow(), m_notices.get(),
-        [this] { return m_close.isClosing() || isClosed(); } });
+    m_recovery = std::make_unique<Recovery>(view, Recovery::Options { contentUrl(definition.url), window.gtkWindow(), m_notices.get(), [this] { return m_close.isClosing() || isClosed(); } });
     connectSignals(definition.dragDropEnabled);
     if (hasBridge()) {
         m_printing = std::make_unique<Printing>(view, window.gtkWindow(), window.contentBox(), options.dataDirectory, m_origin);
@@ -254,7 +254,8 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
         g_signal_connect(view, "print", G_CALLBACK(handled), this);
         g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) noexcept -> gboolean {
             return TRUE;
-        }), this);
+        }),
+            this);
     }
     if (setup.till.hideCursor)
         m_hiddenCursor = std::make_unique<HiddenCursor>(GTK_WIDGET(window.gtkWindow()), GTK_WIDGET(view));
@@ -282,8 +283,8 @@ WebView::WebView(ViewHost& window, const config::WindowConfig& definition, Setup
     for (std::string_view scheme : config::kRegisteredSchemes)
         m_context->registerScheme(scheme);
     if (hasBridge()) {
-        m_context->setSchemeHandler(view, [this](std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond) {
-            handleSchemeRequest(scheme, std::move(request), std::move(respond));
+        m_context->setSchemeHandler(view, [this](std::string_view scheme, const bridge::SchemeRequest& request, bridge::SchemeResponder respond) {
+            handleSchemeRequest(scheme, request, std::move(respond));
         });
     }
 
@@ -383,7 +384,8 @@ void WebView::saveIntoDownloads(const std::string& uri)
         auto* watch = static_cast<SaveWatch*>(data);
         if (!watch->error)
             watch->error.reset(g_error_copy(error));
-    }), watch);
+    }),
+        watch);
     // "finished" follows "failed" too.
     g_signal_connect_data(download.get(), "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) noexcept {
         auto* watch = static_cast<SaveWatch*>(data);
@@ -396,10 +398,11 @@ void WebView::saveIntoDownloads(const std::string& uri)
                 std::string("O arquivo não foi salvo: ") + (watch->error ? watch->error->message : "o download foi cancelado."));
         else
             (*view)->m_notices->show(GTK_MESSAGE_INFO, std::string("Salvo em ") + destination);
-    }), owned.release(), destroyOwnedWithClosure<SaveWatch>, GConnectFlags(0));
+    }),
+        owned.release(), destroyOwnedWithClosure<SaveWatch>, GConnectFlags(0));
 }
 
-void WebView::handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest request, bridge::SchemeResponder respond)
+void WebView::handleSchemeRequest(std::string_view scheme, const bridge::SchemeRequest& request, bridge::SchemeResponder respond)
 {
     assert(isMainThread() && hasBridge());
     if (scheme == config::kIpcScheme) {
@@ -500,12 +503,14 @@ void WebView::onCloseEvent(PageClose::Event event)
     if (step.stopLimit && m_closeLimit)
         g_source_remove(std::exchange(m_closeLimit, 0));
     if (step.startLimit) {
-        m_closeLimit = g_timeout_add(kPageCloseLimitMs, +[](gpointer self) noexcept -> gboolean {
-            auto* view = static_cast<WebView*>(self);
-            view->m_closeLimit = 0;
-            view->onCloseEvent(PageClose::Event::LimitReached);
-            return G_SOURCE_REMOVE;
-        }, this);
+        m_closeLimit = g_timeout_add(
+            kPageCloseLimitMs, +[](gpointer self) noexcept -> gboolean {
+                auto* view = static_cast<WebView*>(self);
+                view->m_closeLimit = 0;
+                view->onCloseEvent(PageClose::Event::LimitReached);
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
     if (step.askPage) {
         // The page runs nothing while the engine waits for the cashier's answer: the answer to this comes after it.
@@ -513,7 +518,8 @@ void WebView::onCloseEvent(PageClose::Event event)
             std::weak_ptr<WebView*> view;
             unsigned number;
         };
-        webkit_web_view_evaluate_javascript(m_view.get(), "0", 1, nullptr, nullptr, nullptr,
+        webkit_web_view_evaluate_javascript(
+            m_view.get(), "0", 1, nullptr, nullptr, nullptr,
             +[](GObject*, GAsyncResult*, gpointer data) noexcept {
                 std::unique_ptr<Question> question(static_cast<Question*>(data));
                 if (auto view = question->view.lock(); view && (*view)->m_closeQuestion == question->number)
@@ -599,7 +605,7 @@ void WebView::onDragDataReceived(GtkSelectionData* selection, int x, int y)
     m_dragPaths.clear();
     for (gchar** uri = uris.get(); *uri; ++uri) {
         GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-        m_dragPaths.push_back(path ? path.get() : *uri);
+        m_dragPaths.emplace_back(path ? path.get() : *uri);
     }
     m_isDragging = true;
     m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Enter, x, y, m_dragPaths));
@@ -630,7 +636,8 @@ void WebView::onDragLeave()
         target.m_isDragging = false;
         target.m_dragPaths.clear();
         target.m_window.raise(WindowEvent::dragDrop(WindowEvent::DragKind::Leave));
-    }, kDragLeavePriority);
+    },
+        kDragLeavePriority);
 }
 
 void WebView::connectSignals(bool isDragDropEnabled)
@@ -642,7 +649,8 @@ void WebView::connectSignals(bool isDragDropEnabled)
     if (hasBridge()) {
         g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) noexcept {
             static_cast<WebView*>(self)->onClose();
-        }), this);
+        }),
+            this);
         auto onButton = +[](GtkWidget*, GdkEventButton* event, gpointer self) noexcept -> gboolean {
             return static_cast<WebView*>(self)->onButton(event);
         };
@@ -651,29 +659,35 @@ void WebView::connectSignals(bool isDragDropEnabled)
     }
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
         static_cast<WebView*>(self)->onLoadChanged(event);
-    }), this);
+    }),
+        this);
     g_signal_connect(view, "script-dialog", G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) noexcept -> gboolean {
         return static_cast<WebView*>(self)->onScriptDialog(dialog);
-    }), this);
+    }),
+        this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(+[](WebKitWebView*, WebKitWebResource*, WebKitURIRequest*, gpointer self) noexcept {
         static_cast<WebView*>(self)->m_close.noteRequest();
-    }), this);
+    }),
+        this);
     g_signal_connect(view, "load-failed",
         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) noexcept -> gboolean {
             auto* view = static_cast<WebView*>(self);
             if (view->m_close.isClosing())
                 view->onCloseEvent(PageClose::Event::LeaveFailed);
             return FALSE;
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) noexcept {
             static_cast<WebView*>(self)->onWebProcessTerminated(reason);
-        }), this);
+        }),
+        this);
     if (m_navigationCheck) {
         g_signal_connect(view, "decide-policy",
             G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) noexcept -> gboolean {
                 return static_cast<WebView*>(self)->onDecidePolicy(decision, type);
-            }), this);
+            }),
+            this);
     }
     // No "create" handler: window.open and links to new windows open nothing.
 
@@ -687,14 +701,16 @@ void WebView::connectSignals(bool isDragDropEnabled)
     g_signal_connect(view, "context-menu",
         G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit, gpointer self) noexcept -> gboolean {
             return static_cast<WebView*>(self)->onContextMenu(menu, event, hit);
-        }), this);
+        }),
+        this);
 
     if (!hasBridge())
         return;
     g_signal_connect(m_contentManager.get(), "script-message-received::ipc",
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept {
             static_cast<WebView*>(self)->onScriptMessage(result);
-        }), this);
+        }),
+        this);
     webkit_user_content_manager_register_script_message_handler(m_contentManager.get(), "ipc");
 
     if (!isDragDropEnabled)
@@ -702,19 +718,23 @@ void WebView::connectSignals(bool isDragDropEnabled)
     g_signal_connect(view, "drag-data-received",
         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint, guint, gpointer self) noexcept {
             static_cast<WebView*>(self)->onDragDataReceived(selection, x, y);
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "drag-motion",
         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer self) noexcept -> gboolean {
             static_cast<WebView*>(self)->onDragMotion(x, y);
             return FALSE;
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "drag-drop",
         G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer self) noexcept -> gboolean {
             return static_cast<WebView*>(self)->onDragDrop(context, x, y, time);
-        }), this);
+        }),
+        this);
     g_signal_connect(view, "drag-leave", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, guint, gpointer self) noexcept {
         static_cast<WebView*>(self)->onDragLeave();
-    }), this);
+    }),
+        this);
 }
 
 } // namespace shell

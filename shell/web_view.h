@@ -36,15 +36,15 @@ class HiddenCursor;
 
 /// What the program gives a view besides its window's definition.
 struct WebViewSetup {
-    std::string identifier;                     // the program's identifier: names the default data directory
-    std::vector<bridge::PageScript> scripts;    // the bridge scripts, injected after the transport script
+    std::string identifier;                  // the program's identifier: names the default data directory
+    std::vector<bridge::PageScript> scripts; // the bridge scripts, injected after the transport script
     /// The invoke protocol's two entry points. None: a view with no bridge at all: no script of ours, no
     /// script message handler, every request to the program's schemes failed, and no print dialog.
     const bridge::IpcHandler* ipc;
-    const config::SecuritySettings& security;   // the extra headers of the program's own files
+    const config::SecuritySettings& security; // the extra headers of the program's own files
     /// Consulted for every navigation action; false refuses it. Absent: the engine decides.
     std::function<bool(const std::string& url)> navigationCheck;
-    TillSettings till;                          // the installer's settings for a till
+    TillSettings till; // the installer's settings for a till
     /// The web processes' memory limit in MiB, when not the default (half the machine, at most 2 GiB).
     std::optional<std::uint32_t> webMemoryLimitMiB;
 };
@@ -93,7 +93,7 @@ public:
 
 private:
     /// A request to one of the program's schemes sent by this view; the responder may be called from any thread.
-    void handleSchemeRequest(std::string_view scheme, bridge::SchemeRequest, bridge::SchemeResponder);
+    void handleSchemeRequest(std::string_view scheme, const bridge::SchemeRequest&, bridge::SchemeResponder);
     void connectSignals(bool isDragDropEnabled);
     void onLoadChanged(WebKitLoadEvent);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
@@ -111,7 +111,7 @@ private:
 
     ViewHost& m_window;
     const bridge::InvokeContext m_invokeContext;
-    const std::string m_origin; // the window origin of the configured URL, for the answers of the program's own files
+    const std::string m_origin;      // the window origin of the configured URL, for the answers of the program's own files
     const bridge::IpcHandler* m_ipc; // none: no bridge
     const config::SecuritySettings& m_security;
     std::function<bool(const std::string&)> m_navigationCheck;
@@ -121,7 +121,7 @@ private:
     GRef<WebKitWebView> m_view;
     std::unique_ptr<Printing> m_printing; // gone before the view
     std::unique_ptr<NoticeBar> m_notices;
-    std::unique_ptr<ZoomKeys> m_zoomKeys;  // likewise
+    std::unique_ptr<ZoomKeys> m_zoomKeys; // likewise
     std::unique_ptr<TouchInput> m_touch;
     std::unique_ptr<HiddenCursor> m_hiddenCursor;
     // Tasks queued to the main thread find the view through this; it goes with the view.

@@ -3,9 +3,9 @@
 #include "shell/close_question.h"
 #include "shell/core/geometry.h"
 #include "shell/core/gref.h"
-#include "shell/locked_fullscreen.h"
 #include "shell/core/main_thread.h"
 #include "shell/core/page_close.h"
+#include "shell/locked_fullscreen.h"
 #include "shell/monitors.h"
 #include "shell/screen_keeper.h"
 #include "shell/web_view.h"
@@ -38,7 +38,8 @@ std::optional<MonitorInfo> placementArea()
 
 std::uint32_t clampToU32(double value)
 {
-    return value <= 0 ? 0 : value >= 4294967295.0 ? 4294967295u : std::uint32_t(std::lround(value));
+    return value <= 0 ? 0 : value >= 4294967295.0 ? 4294967295u
+                                                  : std::uint32_t(std::lround(value));
 }
 
 // Maximizing needs a resizable window, so a window that must not be resizable gets the flag back afterwards.
@@ -50,7 +51,8 @@ struct MaximizeSequence {
 
 void scheduleMaximize(GtkWindow* window, bool resizable)
 {
-    g_idle_add_full(100,
+    g_idle_add_full(
+        100,
         +[](gpointer data) noexcept -> gboolean {
             auto* sequence = static_cast<MaximizeSequence*>(data);
             switch (sequence->step++) {
@@ -92,9 +94,9 @@ GdkWindowEdge toGdkEdge(Edge edge)
 
 } // namespace
 
-Window::Window(GtkApplication* application, const config::WindowConfig& attributes, bool isWayland, const EventSink& sink)
+Window::Window(GtkApplication* application, const config::WindowConfig& attributes, bool isWayland, EventSink sink)
     : m_label(attributes.label)
-    , m_sink(sink)
+    , m_sink(std::move(sink))
     , m_isVisible(attributes.visible)
     , m_isFullscreen(attributes.fullscreen)
 {
@@ -188,7 +190,8 @@ Window::Window(GtkApplication* application, const config::WindowConfig& attribut
             g_object_set(widget, "accept-focus", TRUE, nullptr);
             g_signal_handlers_disconnect_by_data(widget, tag);
             return FALSE;
-        }), &s_acceptFocusOnDrawTag);
+        }),
+            &s_acceptFocusOnDrawTag);
     }
 
     // The scale of the events' physical pixels, kept current by the event signals. The icon is the default one
@@ -314,12 +317,14 @@ void Window::onPageClosed(WebView& closed)
     // The requests that the closing pages sent (a sale saved, a beacon from unload) may still be on their way out of
     // the web process: the hidden window keeps its views, and with them their web process, until they had time to
     // leave. The engine's network process sends them on once it has them.
-    m_closeGrace = g_timeout_add(kCloseRequestGraceMs, +[](gpointer self) noexcept -> gboolean {
-        auto* window = static_cast<Window*>(self);
-        window->m_closeGrace = 0;
-        window->destroyNative();
-        return G_SOURCE_REMOVE;
-    }, this);
+    m_closeGrace = g_timeout_add(
+        kCloseRequestGraceMs, +[](gpointer self) noexcept -> gboolean {
+            auto* window = static_cast<Window*>(self);
+            window->m_closeGrace = 0;
+            window->destroyNative();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void Window::destroyNative()
@@ -356,7 +361,8 @@ void Window::wireEventSignals()
         if (!self->isLocked())
             self->raise(WindowEvent::of(WindowEvent::Kind::CloseRequested));
         return TRUE;
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) noexcept -> gboolean {
         auto* self = static_cast<Window*>(data);
         // The frame's origin on screen, as the window manager placed it.
@@ -366,15 +372,18 @@ void Window::wireEventSignals()
             gdk_window_get_root_origin(gdkWindow, &rootX, &rootY);
         self->raiseGeometry(rootX, rootY, event->width, event->height);
         return FALSE;
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
         static_cast<Window*>(self)->raise(WindowEvent::focus(true));
         return FALSE;
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) noexcept -> gboolean {
         static_cast<Window*>(self)->raise(WindowEvent::focus(false));
         return FALSE;
-    }), this);
+    }),
+        this);
     auto onWindowState = +[](GtkWidget* widget, GdkEventWindowState* event, gpointer data) noexcept -> gboolean {
         auto* self = static_cast<Window*>(data);
         if (event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED)) {
@@ -389,12 +398,14 @@ void Window::wireEventSignals()
     g_signal_connect(m_window, "notify::scale-factor", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);
         self->m_scale = gtk_widget_get_scale_factor(self->m_window);
-    }), this);
+    }),
+        this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
         auto* self = static_cast<Window*>(data);
         self->m_window = nullptr; // GTK is tearing it down; the owner drops this object from here.
         self->raise(WindowEvent::of(WindowEvent::Kind::Destroyed));
-    }), this);
+    }),
+        this);
 }
 
 void Window::addEdgeResizeHandlers(GtkWidget* widget)

@@ -20,7 +20,7 @@ class LockedFullscreen;
 class ScreenKeeper;
 class WebView;
 struct WebViewSetup;
-}
+} // namespace shell
 
 namespace shell {
 
@@ -29,7 +29,7 @@ public:
     using EventSink = std::function<void(Window&, const WindowEvent&)>;
 
     /// Builds the native window (construction order matters: later steps see earlier ones), not shown yet.
-    Window(GtkApplication*, const config::WindowConfig&, bool isWayland, const EventSink&);
+    Window(GtkApplication*, const config::WindowConfig&, bool isWayland, EventSink);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -85,7 +85,7 @@ private:
     bool m_isVisible;
     bool m_hasSentCloseRequests = false;
     unsigned m_closeGrace = 0; // the timeout that drops the closed window once its pages' requests had time to leave
-    bool m_isFullscreen; // defined full screen: never resized from its edges
+    bool m_isFullscreen;       // defined full screen: never resized from its edges
     std::unique_ptr<LockedFullscreen> m_fullscreen;
     std::unique_ptr<CloseQuestion> m_closeQuestion;
     std::unique_ptr<ScreenKeeper> m_screenKeeper;

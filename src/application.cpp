@@ -4,15 +4,15 @@
 #include "bridge/core_plugins.h"
 #include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "shell/core/data_directory.h"
+#include "shell/core/log.h"
+#include "shell/core/sandbox_probe.h"
 #include "shell/customer_display.h"
 #include "shell/diagnostics.h"
 #include "shell/graphics_watch.h"
-#include "shell/core/log.h"
 #include "shell/main_loop.h"
 #include "shell/single_instance.h"
 #include "shell/thread_pool_runtime.h"
-#include "shell/core/data_directory.h"
-#include "shell/core/sandbox_probe.h"
 #include "shell/web_view.h"
 #include "src/app_state.h"
 #include "src/process.h"
@@ -32,7 +32,7 @@ namespace app {
 
 namespace {
 
-constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+constexpr std::size_t kContextThreadStack = std::size_t(8) * 1024 * 1024;
 
 struct BuiltContext {
     config::AppConfig config;
@@ -226,14 +226,15 @@ int run(int argc, char** argv)
                 // Shown before the main window, so that a compositor that focuses each new window leaves the
                 // keyboard with the till's.
                 if (state->till.customerDisplay && !customerDisplay) {
-                    customerDisplay = std::make_unique<shell::CustomerDisplay>(window, shell::CustomerDisplay::Setup {
-                        .url = *state->till.customerDisplay,
-                        .monitor = state->till.customerDisplayMonitor,
-                        .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,
-                        .mainDefinition = definition,
-                        .identifier = state->config.identifier,
-                        .security = state->config.security,
-                    });
+                    customerDisplay = std::make_unique<shell::CustomerDisplay>(window,
+                        shell::CustomerDisplay::Setup {
+                            .url = *state->till.customerDisplay,
+                            .monitor = state->till.customerDisplayMonitor,
+                            .mainMonitor = state->till.fullscreen ? state->till.monitor : std::nullopt,
+                            .mainDefinition = definition,
+                            .identifier = state->config.identifier,
+                            .security = state->config.security,
+                        });
                 }
             });
             startup_trace::mark("window-shown");

@@ -72,7 +72,8 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) noexcep
         mark("first-frame");
         g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &s_frameTag);
         return FALSE;
-    }), &s_frameTag);
+    }),
+        &s_frameTag);
 }
 
 } // namespace

@@ -6,7 +6,8 @@ namespace {
 
 constexpr std::string_view kExecKey = "Exec=";
 
-enum class LineEnd { Newline, EndOfFile };
+enum class LineEnd { Newline,
+    EndOfFile };
 
 // Reads up to the next '\n' and keeps at most `limit` characters of it; `isCut` tells whether anything was left out.
 LineEnd readBoundedLine(std::istream& in, std::string& line, std::size_t limit, bool& isCut)

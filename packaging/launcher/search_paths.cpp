@@ -5,16 +5,30 @@ namespace launcher {
 namespace {
 
 const std::vector<std::string_view> kLibraryDirs = {
-    "usr/lib/", "usr/lib/i386-linux-gnu/", "usr/lib/x86_64-linux-gnu/", "usr/lib32/", "usr/lib64/",
-    "lib/", "lib/i386-linux-gnu/", "lib/x86_64-linux-gnu/", "lib32/", "lib64/",
+    "usr/lib/",
+    "usr/lib/i386-linux-gnu/",
+    "usr/lib/x86_64-linux-gnu/",
+    "usr/lib32/",
+    "usr/lib64/",
+    "lib/",
+    "lib/i386-linux-gnu/",
+    "lib/x86_64-linux-gnu/",
+    "lib32/",
+    "lib64/",
 };
 
 // Qt looks for plugins under the first five library directories, for both of its plugin layouts.
 const std::vector<std::string_view> kQtPluginDirs = {
-    "usr/lib/qt4/plugins/", "usr/lib/i386-linux-gnu/qt4/plugins/", "usr/lib/x86_64-linux-gnu/qt4/plugins/",
-    "usr/lib32/qt4/plugins/", "usr/lib64/qt4/plugins/",
-    "usr/lib/qt5/plugins/", "usr/lib/i386-linux-gnu/qt5/plugins/", "usr/lib/x86_64-linux-gnu/qt5/plugins/",
-    "usr/lib32/qt5/plugins/", "usr/lib64/qt5/plugins/",
+    "usr/lib/qt4/plugins/",
+    "usr/lib/i386-linux-gnu/qt4/plugins/",
+    "usr/lib/x86_64-linux-gnu/qt4/plugins/",
+    "usr/lib32/qt4/plugins/",
+    "usr/lib64/qt4/plugins/",
+    "usr/lib/qt5/plugins/",
+    "usr/lib/i386-linux-gnu/qt5/plugins/",
+    "usr/lib/x86_64-linux-gnu/qt5/plugins/",
+    "usr/lib32/qt5/plugins/",
+    "usr/lib64/qt5/plugins/",
 };
 
 struct SearchPath {

@@ -32,7 +32,10 @@ constexpr std::array kSignatures {
     Signature { 0, "BM", "image/bmp" },
     Signature { 0, std::string_view("\x00\x00\x01\x00", 4), "image/vnd.microsoft.icon" },
     Signature { 0, "%PDF-", "application/pdf" },
-    Signature { 0, std::string_view("\x00" "asm", 4), "application/wasm" },
+    Signature { 0, std::string_view("\x00"
+                                    "asm",
+                       4),
+        "application/wasm" },
     Signature { 0, "wOFF", "font/woff" },
     Signature { 0, "wOF2", "font/woff2" },
     Signature { 0, std::string_view("\x00\x01\x00\x00\x00", 5), "font/ttf" },

@@ -60,7 +60,8 @@ enum class MenuAction {
     Custom,
 };
 
-enum class MenuMode { Normal, Till };
+enum class MenuMode { Normal,
+    Till };
 
 enum class MenuChoice {
     Keep,

@@ -7,11 +7,13 @@
 namespace shell {
 
 /// Why a web process ended.
-enum class WebProcessEnd { Crashed, MemoryLimit, Hung };
+enum class WebProcessEnd { Crashed,
+    MemoryLimit,
+    Hung };
 
 /// What to do after one end.
 struct CrashRecoveryStep {
-    std::chrono::seconds wait { 0 };   // before the page is loaded again in a new web process
+    std::chrono::seconds wait { 0 };     // before the page is loaded again in a new web process
     bool showsNotRespondingPage = false; // the program's own page, between now and the attempt
     unsigned endsInARow = 0;             // this end's place in the run of ends (1 for the first)
 };

@@ -10,15 +10,15 @@
 namespace shell {
 
 struct DiagnosticFacts {
-    std::string when;                    // local time, as the log writes it
-    std::string versions;                // the program's and the libraries'
-    std::string glRenderer;              // the GL driver the window's process gets
+    std::string when;       // local time, as the log writes it
+    std::string versions;   // the program's and the libraries'
+    std::string glRenderer; // the GL driver the window's process gets
     std::string session;
-    std::vector<std::string> screens;    // one line each
+    std::vector<std::string> screens; // one line each
     std::string graphicsMode;
     std::vector<std::pair<std::string, std::optional<std::string>>> graphicsVariables; // unset: nullopt
     std::string webMemoryLimit;
-    std::string page;                    // the address shown, without what may carry a secret
+    std::string page; // the address shown, without what may carry a secret
     std::optional<std::string> logFile;
     std::vector<std::string> logLines;
 };

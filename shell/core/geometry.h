@@ -31,7 +31,14 @@ struct InitialGeometry {
 /// takes its share of the work area. With no monitor the window keeps its configured size, position and minimum.
 InitialGeometry initialGeometry(const config::WindowConfig&, std::optional<MonitorInfo>, int titleBarHeight = 0);
 
-enum class Edge { TopLeft, Top, TopRight, Left, Right, BottomLeft, Bottom, BottomRight };
+enum class Edge { TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight };
 
 /// The edge under a press at (x, y) in a window of that size, with a border of 5 x scale; nullopt inside.
 std::optional<Edge> resizeEdge(double x, double y, int width, int height, int scale);

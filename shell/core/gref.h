@@ -12,18 +12,31 @@ namespace shell {
 template <typename T> class GRef {
 public:
     GRef() = default;
-    static GRef adopt(T* p) { return GRef(p); }                                                              // (transfer full)
-    static GRef retain(T* p) { return GRef(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }                 // (transfer none)
-    static GRef sink(T* p) { return GRef(p ? static_cast<T*>(g_object_ref_sink(p)) : nullptr); }              // floating
-    GRef(GRef&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) { }
-    GRef& operator=(GRef other) noexcept { std::swap(m_ptr, other.m_ptr); return *this; }
-    ~GRef() { if (m_ptr) g_object_unref(m_ptr); }
+    static GRef adopt(T* p) { return GRef(p); }                                                  // (transfer full)
+    static GRef retain(T* p) { return GRef(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }    // (transfer none)
+    static GRef sink(T* p) { return GRef(p ? static_cast<T*>(g_object_ref_sink(p)) : nullptr); } // floating
+    GRef(GRef&& other) noexcept
+        : m_ptr(std::exchange(other.m_ptr, nullptr))
+    {
+    }
+    GRef& operator=(GRef other) noexcept
+    {
+        std::swap(m_ptr, other.m_ptr);
+        return *this;
+    }
+    ~GRef()
+    {
+        if (m_ptr) g_object_unref(m_ptr);
+    }
     T* get() const { return m_ptr; }
     T* release() { return std::exchange(m_ptr, nullptr); }
     explicit operator bool() const { return m_ptr != nullptr; }
 
 private:
-    explicit GRef(T* p) : m_ptr(p) { }
+    explicit GRef(T* p)
+        : m_ptr(p)
+    {
+    }
     T* m_ptr = nullptr;
 };
 

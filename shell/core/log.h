@@ -10,7 +10,9 @@
 
 namespace shell {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Info,
+    Warning,
+    Error };
 
 /// Opens the log file: "brenvo.log" in the directory named after the identifier in the user state home
 /// ($XDG_STATE_HOME, else ~/.local/state). Before this, and wherever the file cannot be written, events go to the

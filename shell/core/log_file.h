@@ -20,7 +20,7 @@ std::optional<std::string> userStateHome(std::optional<std::string_view> xdgStat
 /// one. Any thread.
 class LogFile {
 public:
-    static constexpr std::size_t kDefaultLimit = 1024 * 1024;
+    static constexpr std::size_t kDefaultLimit = std::size_t(1024) * 1024;
 
     explicit LogFile(std::string path, std::size_t limit = kDefaultLimit);
     ~LogFile();

@@ -25,7 +25,8 @@ void runOnMainThread(std::function<void()> task, int priority)
     using Task = std::function<void()>;
     auto queued = std::make_unique<Task>(std::move(task));
     handOff(queued.get());
-    g_idle_add_full(priority,
+    g_idle_add_full(
+        priority,
         +[](gpointer data) noexcept -> gboolean {
             takeOver(data);
             (*static_cast<Task*>(data))();

@@ -22,7 +22,8 @@ void runOnMainThread(std::function<void()> task, int priority = G_PRIORITY_DEFAU
 /// whose own signal handler is still on the stack. Main thread.
 template <typename T> void deleteSoon(std::unique_ptr<T> object)
 {
-    g_idle_add_full(G_PRIORITY_DEFAULT, +[](gpointer) noexcept -> gboolean { return G_SOURCE_REMOVE; }, object.release(), destroyOwned<T>);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, +[](gpointer) noexcept -> gboolean { return G_SOURCE_REMOVE; }, object.release(), destroyOwned<T>);
 }
 
 } // namespace shell

@@ -10,7 +10,7 @@ std::uint32_t defaultWebMemoryLimitMiB(std::uint64_t physicalMemoryBytes)
     constexpr std::uint64_t kCeilingMiB = 2048;
     if (physicalMemoryBytes == 0)
         return kCeilingMiB;
-    return std::uint32_t(std::min(kCeilingMiB, physicalMemoryBytes / 2 / (1024 * 1024)));
+    return std::uint32_t(std::min(kCeilingMiB, physicalMemoryBytes / 2 / (std::uint64_t(1024) * 1024)));
 }
 
 std::uint64_t physicalMemoryBytes()

@@ -95,14 +95,15 @@ struct PageText {
 std::string pageHtml(const PageText& page)
 {
     const std::string seconds = page.nextAttempt ? std::to_string(page.nextAttempt->count()) : std::string();
-    return bridge::fillBuiltInTemplate(config::pages::offline, {
-        bridge::rawFill("title", escapeHtml(page.title)),
-        bridge::rawFill("sentence", escapeHtml(page.sentence)),
-        bridge::rawFill("retrySeconds", seconds),
-        bridge::rawFill("nextAttempt", page.nextAttempt ? "Nova tentativa em " + seconds + " segundos." : std::string()),
-        bridge::rawFill("buttonUrl", escapeHtml(page.buttonUrl)),
-        bridge::rawFill("buttonLabel", escapeHtml(page.buttonLabel)),
-    });
+    return bridge::fillBuiltInTemplate(config::pages::offline,
+        {
+            bridge::rawFill("title", escapeHtml(page.title)),
+            bridge::rawFill("sentence", escapeHtml(page.sentence)),
+            bridge::rawFill("retrySeconds", seconds),
+            bridge::rawFill("nextAttempt", page.nextAttempt ? "Nova tentativa em " + seconds + " segundos." : std::string()),
+            bridge::rawFill("buttonUrl", escapeHtml(page.buttonUrl)),
+            bridge::rawFill("buttonLabel", escapeHtml(page.buttonLabel)),
+        });
 }
 
 } // namespace

@@ -12,7 +12,10 @@ namespace shell {
 
 /// The GLib error domains in which a failed load names a network failure; every other domain (the engine's own
 /// cancellations and policy errors among them) is Other.
-enum class ErrorDomain { Io, Resolver, Tls, Other };
+enum class ErrorDomain { Io,
+    Resolver,
+    Tls,
+    Other };
 
 /// The codes of those domains that matter here, numbered as GLib numbers them (the glue checks each against
 /// GLib's own enums at compile time).
@@ -41,10 +44,16 @@ struct LoadError {
 
 /// What the page tells the cashier; each has one sentence on the page. ProxyRefused: the shop's proxy could not
 /// reach the server (or could not be reached itself); ServerSlow: the server took the connection but did not answer.
-enum class OfflineReason { NoInternet, ServerNotResponding, AddressNotFound, BadCertificate, ProxyRefused, ServerSlow };
+enum class OfflineReason { NoInternet,
+    ServerNotResponding,
+    AddressNotFound,
+    BadCertificate,
+    ProxyRefused,
+    ServerSlow };
 
 /// How a load reached out: straight to the server, or through a proxy (which then makes every connection).
-enum class Route { Direct, Proxy };
+enum class Route { Direct,
+    Proxy };
 
 /// The reason to show for a main-frame load that failed with that error, or nothing when the failure is not the
 /// network's (a cancelled load, a download taking over, anything the engine reports in its own domains): those

@@ -34,7 +34,7 @@ public:
     };
     /// What the glue does for an event, in this order.
     struct Step {
-        bool leavePage = false;  // start the navigation away from the page
+        bool leavePage = false; // start the navigation away from the page
         bool stopLimit = false;
         bool startLimit = false; // a new limit from now
         bool askPage = false;    // ask the page for something that it answers only once its confirmation is gone

@@ -17,9 +17,9 @@ std::string printRequestScript()
 std::string printAnnouncementScript(std::string_view token)
 {
     return bridge::fillBuiltInTemplate(scripts::print_announcement, {
-        bridge::templateFill("event", kAnnouncementEvent),
-        bridge::templateFill("token", token),
-    });
+                                                                        bridge::templateFill("event", kAnnouncementEvent),
+                                                                        bridge::templateFill("token", token),
+                                                                    });
 }
 
 } // namespace shell

@@ -37,7 +37,8 @@ enum class DialogReason {
     TooMany,            // the app asked for more silent prints in a short time than a till makes
 };
 
-enum class PrintRoute { Dialog, Silent };
+enum class PrintRoute { Dialog,
+    Silent };
 
 struct PrintPlan {
     PrintRoute route = PrintRoute::Dialog;

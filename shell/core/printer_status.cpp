@@ -6,7 +6,9 @@ namespace shell {
 
 namespace {
 
-enum class Severity { Error, Warning, Report };
+enum class Severity { Error,
+    Warning,
+    Report };
 
 struct Reason {
     std::string_view keyword;

@@ -11,7 +11,9 @@ namespace shell {
 
 /// A queue's printer-state, printer-state-reasons, printer-state-message, printer-is-accepting-jobs and printer-info.
 struct PrinterStatus {
-    enum class State { Idle, Processing, Stopped };
+    enum class State { Idle,
+        Processing,
+        Stopped };
     State state = State::Idle;
     bool isAcceptingJobs = true;
     std::vector<std::string> reasons; // keywords, with their -error, -warning or -report ending
@@ -21,7 +23,13 @@ struct PrinterStatus {
 
 /// One job's job-id, job-state and job-printer-state-message.
 struct JobStatus {
-    enum class State { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed };
+    enum class State { Pending,
+        Held,
+        Processing,
+        Stopped,
+        Canceled,
+        Aborted,
+        Completed };
     int id = 0;
     State state = State::Pending;
     std::string message;

@@ -34,10 +34,10 @@ public:
     std::optional<int> readAfter() const { return m_baseline; }
 
     struct Notice {
-        bool isKnown = false;                // false: nothing could be read, and nothing is said
-        std::optional<std::string> problem;  // what stops receipts now; none: nothing does
-        std::vector<std::string> ended;      // receipts that ended unprinted since the reading before
-        std::optional<std::string> refused;  // a receipt handed over that CUPS refused: the line above the dialog
+        bool isKnown = false;               // false: nothing could be read, and nothing is said
+        std::optional<std::string> problem; // what stops receipts now; none: nothing does
+        std::vector<std::string> ended;     // receipts that ended unprinted since the reading before
+        std::optional<std::string> refused; // a receipt handed over that CUPS refused: the line above the dialog
     };
     Notice onReading(const QueueReading&, std::int64_t nowUs);
 
@@ -47,7 +47,7 @@ private:
     std::string m_queue;
     std::optional<int> m_baseline;
     std::int64_t m_lastRequestUs = 0;
-    std::deque<std::int64_t> m_handedOver; // receipts not yet seen as jobs, by the time they were handed over
+    std::deque<std::int64_t> m_handedOver;  // receipts not yet seen as jobs, by the time they were handed over
     std::map<int, JobStatus::State> m_jobs; // the receipts' jobs that have not ended
     bool m_hasProblem = false;
     bool m_isForeign = false; // not a CUPS queue: nothing to read

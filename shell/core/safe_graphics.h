@@ -15,7 +15,7 @@ namespace shell {
 
 struct EngineVersion {
     unsigned major = 0, minor = 0, micro = 0;
-    auto operator<=>(const EngineVersion&) const = default;
+    auto operator<=>(const EngineVersion&) const = default; // NOLINT(modernize-use-nullptr): a false finding on the defaulted comparison
     std::string text() const;
 };
 
@@ -38,15 +38,19 @@ struct GraphicsState {
 std::optional<GraphicsState> parseGraphicsState(std::string_view text);
 std::string graphicsStateText(const GraphicsState&);
 
-enum class GraphicsMode { Default, Safe, SetByEnvironment };
+enum class GraphicsMode {
+    Default,
+    Safe,
+    SetByEnvironment,
+};
 
 /// How this start draws, and what it says about it.
 struct GraphicsChoice {
     GraphicsMode mode = GraphicsMode::Default;
-    bool clearsState = false;    // the engine is newer than the one that failed: the file goes
-    std::string stderrLine;      // one line when the program chose (empty for the default)
-    std::string description;     // for the log: the mode and the variables that decide it
-    bool isRestart = false;      // this start is the program's own, into safe graphics
+    bool clearsState = false; // the engine is newer than the one that failed: the file goes
+    std::string stderrLine;   // one line when the program chose (empty for the default)
+    std::string description;  // for the log: the mode and the variables that decide it
+    bool isRestart = false;   // this start is the program's own, into safe graphics
 };
 
 /// Set by the program for the start into safe graphics that it makes itself, and taken away by that start.

@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace shell {
 
 namespace {
@@ -97,7 +95,7 @@ std::optional<std::string> unreachableDisplay(std::string_view display, const st
     return "DISPLAY " + std::string(display) + ": no socket " + socket + " to bind in (an abstract socket is out of the sandbox's reach)";
 }
 
-SandboxProbe::SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap, std::string dbusProxy)
+SandboxProbe::SandboxProbe(const std::vector<std::string>& userDirectories, std::string bubblewrap, const std::string& dbusProxy)
 {
     std::vector<std::string> bound;
     for (const std::string& directory : userDirectories) {

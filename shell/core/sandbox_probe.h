@@ -32,8 +32,8 @@ class SandboxProbe {
 public:
     /// Starts the run in the background; it takes a few milliseconds, while the program starts. `userDirectories`
     /// are the user's base directories, below which the engine binds paths when they exist.
-    explicit SandboxProbe(std::vector<std::string> userDirectories, std::string bubblewrap = std::string(kBubblewrap),
-        std::string dbusProxy = std::string(kDbusProxy));
+    explicit SandboxProbe(const std::vector<std::string>& userDirectories, std::string bubblewrap = std::string(kBubblewrap),
+        const std::string& dbusProxy = std::string(kDbusProxy));
     ~SandboxProbe();
     SandboxProbe(const SandboxProbe&) = delete;
     SandboxProbe& operator=(const SandboxProbe&) = delete;

@@ -11,7 +11,7 @@
 namespace shell {
 
 /// Above this size a batch is closed and the next script starts a new one; a larger script goes out alone, as it is.
-inline constexpr std::size_t kScriptBatchBytes = 256 * 1024;
+inline constexpr std::size_t kScriptBatchBytes = std::size_t(256) * 1024;
 
 /// Thread-safe. Every script pushed is taken exactly once, in the order pushed.
 class ScriptQueue {

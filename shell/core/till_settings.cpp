@@ -192,7 +192,9 @@ std::vector<SettingsProblem> readTillSettings(std::string_view text, std::string
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
 
-    enum class Group { None, Till, Other };
+    enum class Group { None,
+        Till,
+        Other };
     Group group = Group::None;
     int number = 0;
     while (!text.empty()) {

@@ -15,11 +15,12 @@ inline constexpr std::string_view kTouchSelectionScript = scripts::touch_selecti
 
 /// A press or release of the back (8) or forward (9) mouse button, as GTK reports it.
 struct ExtraButtonEvent {
-    enum class Type { Down, Up };
+    enum class Type { Down,
+        Up };
     Type type = Type::Down;
-    unsigned gtkButton = 8;      // 8 back, 9 forward
-    double x = 0, y = 0;         // web view widget coordinates
-    unsigned heldButtons = 0;    // DOM "buttons" bits of the held back (8) and forward (16) buttons
+    unsigned gtkButton = 8;   // 8 back, 9 forward
+    double x = 0, y = 0;      // web view widget coordinates
+    unsigned heldButtons = 0; // DOM "buttons" bits of the held back (8) and forward (16) buttons
     bool primary = false, secondary = false, middle = false;
     bool ctrl = false, meta = false, shift = false, alt = false;
     int clickCount = 1;

@@ -10,8 +10,17 @@
 namespace shell {
 
 struct WindowEvent {
-    enum class Kind { Resized, Moved, CloseRequested, Destroyed, Focused, ThemeChanged, DragDrop };
-    enum class DragKind { Enter, Over, Drop, Leave };
+    enum class Kind { Resized,
+        Moved,
+        CloseRequested,
+        Destroyed,
+        Focused,
+        ThemeChanged,
+        DragDrop };
+    enum class DragKind { Enter,
+        Over,
+        Drop,
+        Leave };
     Kind kind = Kind::Resized;
     std::uint32_t width = 0, height = 0; // Resized, physical
     std::int32_t x = 0, y = 0;           // Moved, physical

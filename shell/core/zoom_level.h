@@ -13,7 +13,9 @@ inline constexpr std::string_view kZoomFileName = "zoom.ini";
 /// The zoom steps of the zoom keys, in percent.
 inline constexpr int kZoomSteps[] = { 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300 };
 
-enum class ZoomKey { In, Out, Reset };
+enum class ZoomKey { In,
+    Out,
+    Reset };
 
 /// Where a zoom key goes from `current`: the next step up or down (none past the ends), or back to the setting.
 int steppedZoom(int current, ZoomKey, int settingsZoom);

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "bridge/channel.h"
 #include "base/http.h"
+#include "bridge/channel.h"
 #include "bridge/protocol.h"
 
 namespace {

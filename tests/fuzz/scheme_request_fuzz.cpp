@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bridge/invoke_request.h"
 #include "base/url.h"
+#include "bridge/invoke_request.h"
 #include "bridge/protocol.h"
 
 namespace {

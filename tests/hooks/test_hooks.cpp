@@ -51,7 +51,8 @@ void attach(shell::WebView& view)
                 return;
             for (pid_t pid : shell::processesBelow(::getpid(), "WebKitWebProces"))
                 ::kill(pid, SIGKILL);
-        }), nullptr);
+        }),
+            nullptr);
     }
 }
 

@@ -146,14 +146,15 @@ TEST(SearchPaths, EveryVariableInOrder)
         { "PYTHONHOME", "/app/usr/" },
         { "PATH", "/app/usr/bin/:/app/usr/sbin/:/app/usr/games/:/app/bin/:/app/sbin/:/usr/bin" },
         { "LD_LIBRARY_PATH", l + ":" + i386 + ":" + x64 + ":/app/usr/lib32/:/app/usr/lib64/:/app/lib/:/app/lib/i386-linux-gnu/:"
-                "/app/lib/x86_64-linux-gnu/:/app/lib32/:/app/lib64/" },
+                                                          "/app/lib/x86_64-linux-gnu/:/app/lib32/:/app/lib64/" },
         { "PYTHONPATH", "/app/usr/share/pyshared/" },
         { "XDG_DATA_DIRS", "/app/usr/share/" },
         { "PERLLIB", "/app/usr/share/perl5/:/app/usr/lib/perl5/" },
         { "GSETTINGS_SCHEMA_DIR", "/app/usr/share/glib-2.0/schemas/" },
         { "QT_PLUGIN_PATH", l + "qt4/plugins/:" + i386 + "qt4/plugins/:" + x64 + "qt4/plugins/:/app/usr/lib32/qt4/plugins/:"
-                "/app/usr/lib64/qt4/plugins/:" + l + "qt5/plugins/:" + i386 + "qt5/plugins/:" + x64 + "qt5/plugins/:"
-                "/app/usr/lib32/qt5/plugins/:/app/usr/lib64/qt5/plugins/" },
+                                                                                 "/app/usr/lib64/qt4/plugins/:"
+                + l + "qt5/plugins/:" + i386 + "qt5/plugins/:" + x64 + "qt5/plugins/:"
+                                                                       "/app/usr/lib32/qt5/plugins/:/app/usr/lib64/qt5/plugins/" },
         { "GST_PLUGIN_SYSTEM_PATH", "/app/usr/lib/gstreamer" },
         { "GST_PLUGIN_SYSTEM_PATH_1_0", "/app/usr/lib/gstreamer-1.0:/g" },
         { "PYTHONDONTWRITEBYTECODE", "1" },

@@ -2,8 +2,8 @@
 #include "shell/core/gref.h"
 #include "shell/core/view_scripts.h"
 
-#include <jsc/jsc.h>
 #include <gtest/gtest.h>
+#include <jsc/jsc.h>
 
 #include <string>
 
@@ -32,7 +32,8 @@ protected:
     {
         auto value = shell::GRef<JSCValue>::adopt(jsc_context_evaluate(m_context.get(), script.c_str(), gssize(script.size())));
         if (JSCException* exception = jsc_context_get_exception(m_context.get())) {
-            ADD_FAILURE() << jsc_exception_get_message(exception) << "\n" << script;
+            ADD_FAILURE() << jsc_exception_get_message(exception) << "\n"
+                          << script;
             jsc_context_clear_exception(m_context.get());
         }
         shell::GCharPtr text(jsc_value_to_string(value.get()));

@@ -31,8 +31,7 @@ TEST(CustomScheme, PostsTheCommandWithTheFourHeadersReplacingThePagesOwn)
     EXPECT_EQ(request["url"], "ipc://localhost/plugin%3Awindow%7Cstart_dragging");
     EXPECT_EQ(request["method"], "POST");
     EXPECT_EQ(request["body"], R"({"a":1})");
-    EXPECT_EQ(request["headers"], json({ { "x-extra", "v" }, { "Content-Type", "application/json" }, { "Quarn-Callback", "1000" },
-                                      { "Quarn-Error", "1001" }, { "Quarn-Invoke-Key", kTestKey } }));
+    EXPECT_EQ(request["headers"], json({ { "x-extra", "v" }, { "Content-Type", "application/json" }, { "Quarn-Callback", "1000" }, { "Quarn-Error", "1001" }, { "Quarn-Invoke-Key", kTestKey } }));
     EXPECT_TRUE(request["initPrototype"].is_null());
     EXPECT_TRUE(request["headersPrototype"].is_null());
 
@@ -93,9 +92,7 @@ TEST(MessageTransport, AFailedRequestWarnsAndSendsTheSameCallByMessageForTheRest
     EXPECT_EQ(page->json("window.__test.log"),
         R"([["warn","IPC custom protocol failed, Quarn will now use the postMessage interface instead","TypeError: Load failed"]])");
     auto message = json::parse(page->json(kLastMessage));
-    EXPECT_EQ(message, json({ { "cmd", "plugin:app|version" }, { "callback", 1000 }, { "error", 1001 },
-                           { "options", { { "headers", { { "x-a", "b" } } }, { "customProtocolIpcBlocked", true } } },
-                           { "payload", { { "n", 1 } } }, { "__QUARN_INVOKE_KEY__", kTestKey } }));
+    EXPECT_EQ(message, json({ { "cmd", "plugin:app|version" }, { "callback", 1000 }, { "error", 1001 }, { "options", { { "headers", { { "x-a", "b" } } }, { "customProtocolIpcBlocked", true } } }, { "payload", { { "n", 1 } } }, { "__QUARN_INVOKE_KEY__", kTestKey } }));
 
     // The native side answers by evaluating a callback script.
     page->run("window.__QUARN_INTERNALS__.runCallback(1001, 'Command plugin:app|version not allowed by ACL')");
@@ -141,8 +138,8 @@ TEST(MessageTransport, WhatTheNativeSideCouldNotReadIsRejectedBeforeSending)
       window.__QUARN_INTERNALS__.invoke('e', [1, 2], { extra: 1n, headers: [['A', 'b']] });
     )js");
     EXPECT_EQ(page->json("window.outcome"), R"(["recursion limit exceeded at line 1 column 641",)"
-                                             R"("syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be )"
-                                             R"(followed by U+DC00..U+DFFF; last read: '\"\\ud800\"' at line 1 column 13"])");
+                                            R"("syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be )"
+                                            R"(followed by U+DC00..U+DFFF; last read: '\"\\ud800\"' at line 1 column 13"])");
     // Only what the native side reads goes out: headers as fetch has them, and no other option.
     ASSERT_EQ(page->json("window.__test.messages.length"), "1");
     auto message = json::parse(page->json(kLastMessage));

@@ -153,7 +153,6 @@ globalThis.window = globalThis;
 })();
 )js";
 
-
 inline constexpr std::string_view kTestKey = "0aZ.-:+=^!/*?&<>()[]";
 
 struct Exception {

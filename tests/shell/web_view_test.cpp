@@ -4,8 +4,8 @@
 #include "bridge/dispatch.h"
 #include "bridge/ipc_handler.h"
 #include "config/app_config.h"
-#include "shell/main_loop.h"
 #include "shell/core/main_thread.h"
+#include "shell/main_loop.h"
 #include "shell/web_view.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +31,12 @@ public:
     PageServer()
         : m_server(shell::GRef<SoupServer>::adopt(soup_server_new(nullptr, nullptr)))
     {
-        soup_server_add_handler(m_server.get(), "/", +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
-            soup_server_message_set_status(message, 200, nullptr);
-            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>page</p>", 11);
-        }, nullptr, nullptr);
+        soup_server_add_handler(
+            m_server.get(), "/", +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+                soup_server_message_set_status(message, 200, nullptr);
+                soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, "<p>page</p>", 11);
+            },
+            nullptr, nullptr);
         soup_server_listen_local(m_server.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
         GSList* uris = soup_server_get_uris(m_server.get());
         shell::GCharPtr uri(g_uri_to_string(static_cast<GUri*>(uris->data)));
@@ -52,7 +54,8 @@ private:
 bridge::PageScript invokeScript(std::string_view command)
 {
     return { "fetch('ipc://localhost/" + std::string(command) + "', { method: 'POST', body: '{}', headers: { 'Content-Type': "
-            "'application/json', 'Quarn-Invoke-Key': '" + std::string(kKey) + "', 'Quarn-Callback': '1', 'Quarn-Error': '2' } });",
+                                                                "'application/json', 'Quarn-Invoke-Key': '"
+            + std::string(kKey) + "', 'Quarn-Callback': '1', 'Quarn-Error': '2' } });",
         true };
 }
 
@@ -119,18 +122,19 @@ protected:
 
     shell::WebView::Setup setup(std::vector<bridge::PageScript> scripts) const
     {
-        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = m_ipc.get(), .security = m_security,
-            .navigationCheck = {}, .till = {}, .webMemoryLimitMiB = {} };
+        return { .identifier = "com.brenvo.desktop.test", .scripts = std::move(scripts), .ipc = m_ipc.get(), .security = m_security, .navigationCheck = {}, .till = {}, .webMemoryLimitMiB = {} };
     }
 
     // Runs the loop until the last window is gone; fails the test if that takes too long.
     void run(std::function<void(shell::MainLoop&)> onReady)
     {
         shell::MainLoop loop;
-        guint timeout = g_timeout_add_seconds(kTimeoutSeconds, +[](gpointer) -> gboolean {
-            ADD_FAILURE() << "timed out";
-            std::abort();
-        }, nullptr);
+        guint timeout = g_timeout_add_seconds(
+            kTimeoutSeconds, +[](gpointer) -> gboolean {
+                ADD_FAILURE() << "timed out";
+                std::abort();
+            },
+            nullptr);
         loop.run(std::move(onReady));
         g_source_remove(timeout);
     }
@@ -173,10 +177,11 @@ TEST_F(WebViewTest, ViewsOnOneDataDirectoryAreEachAnsweredAsThemselves)
 TEST_F(WebViewTest, AnAdmittedRequestThatIsNeverAnsweredFailsAsARefusedConnection)
 {
     const std::string page = "const send = (command, body) => fetch('ipc://localhost/' + command, { method: 'POST', body, headers: {"
-        " 'Content-Type': 'application/json', 'Quarn-Invoke-Key': '" + std::string(kKey) + "', 'Quarn-Callback': '1', 'Quarn-Error': '2' } });"
-        "for (const command of ['drop', 'drop_later'])"
-        "  send('plugin%3Asilent%7C' + command, '{}').then(() => 'answered', (e) => e.name)"
-        "    .then((outcome) => send('plugin%3Areport%7C' + command + '-' + outcome, '{}'));";
+                             " 'Content-Type': 'application/json', 'Quarn-Invoke-Key': '"
+        + std::string(kKey) + "', 'Quarn-Callback': '1', 'Quarn-Error': '2' } });"
+                              "for (const command of ['drop', 'drop_later'])"
+                              "  send('plugin%3Asilent%7C' + command, '{}').then(() => 'answered', (e) => e.name)"
+                              "    .then((outcome) => send('plugin%3Areport%7C' + command + '-' + outcome, '{}'));";
     shell::Window* window = nullptr;
     onChecked = [&] {
         if (checked.size() == 2)
@@ -193,7 +198,11 @@ TEST_F(WebViewTest, AnAdmittedRequestThatIsNeverAnsweredFailsAsARefusedConnectio
 
 // Set when the object it watches is finalized.
 struct Finalized {
-    explicit Finalized(gpointer object) { g_object_weak_ref(G_OBJECT(object), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &isDone); }
+    explicit Finalized(gpointer object)
+    {
+        g_object_weak_ref(
+            G_OBJECT(object), +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &isDone);
+    }
     bool isDone = false;
 };
 
@@ -210,17 +219,19 @@ TEST_F(WebViewTest, APageThatClosesItsViewLeavesTheWindowAndReleasesTheView)
         state.context.emplace(webkit_web_view_get_context(view.webkitView()));
         state.gtkWindow.emplace(state.window->gtkWindow());
         // The view is dropped once its "close" handler has returned; the window stays until it is closed.
-        g_timeout_add(100, +[](gpointer data) -> gboolean {
-            auto& state = *static_cast<State*>(data);
-            if (state.window->findWebView("main"))
-                return G_SOURCE_CONTINUE;
-            EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(state.window->gtkWindow())));
-            EXPECT_TRUE(state.view->isDone) << "the closed view's engine object is still alive";
-            // The view was the context's only one.
-            EXPECT_TRUE(state.context->isDone) << "the closed view's web context is still alive";
-            state.window->destroyNative();
-            return G_SOURCE_REMOVE;
-        }, &state);
+        g_timeout_add(
+            100, +[](gpointer data) -> gboolean {
+                auto& state = *static_cast<State*>(data);
+                if (state.window->findWebView("main"))
+                    return G_SOURCE_CONTINUE;
+                EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(state.window->gtkWindow())));
+                EXPECT_TRUE(state.view->isDone) << "the closed view's engine object is still alive";
+                // The view was the context's only one.
+                EXPECT_TRUE(state.context->isDone) << "the closed view's web context is still alive";
+                state.window->destroyNative();
+                return G_SOURCE_REMOVE;
+            },
+            &state);
     });
     EXPECT_TRUE(state.view->isDone);
     EXPECT_TRUE(state.context->isDone) << "the web context outlived its views";

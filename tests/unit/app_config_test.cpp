@@ -45,8 +45,7 @@ TEST(AppConfig, TheRecordAndThePackageNameOneVersion)
 {
     const config::AppConfig record = config::buildAppConfig();
     const config::PackageInfo package = config::packageInfo();
-    EXPECT_EQ(record.version, std::to_string(package.version.major) + "." + std::to_string(package.version.minor) + "."
-            + std::to_string(package.version.patch));
+    EXPECT_EQ(record.version, std::to_string(package.version.major) + "." + std::to_string(package.version.minor) + "." + std::to_string(package.version.patch));
     EXPECT_EQ(record.productName, package.name);
 }
 

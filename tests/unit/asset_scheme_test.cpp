@@ -90,15 +90,15 @@ TEST(AssetScheme, ConfiguredSecurityHeadersComeFirstInTheirFixedOrder)
     security.csp = "default-src 'self'";
     auto response = serve("quarn://localhost", "https://app.brenvo.com.br", security);
     EXPECT_EQ(response.headers, (std::vector<Header> {
-        { "Access-Control-Allow-Credentials", "true" },
-        { "Cross-Origin-Embedder-Policy", "require-corp" },
-        { "Cross-Origin-Opener-Policy", "same-origin" },
-        { "X-Content-Type-Options", "nosniff" },
-        { "Quarn-Custom-Header", "custom" },
-        { "Access-Control-Allow-Origin", "https://app.brenvo.com.br" },
-        { "Content-Type", "text/html" },
-        { "Content-Security-Policy", "default-src 'self'" },
-    }));
+                                    { "Access-Control-Allow-Credentials", "true" },
+                                    { "Cross-Origin-Embedder-Policy", "require-corp" },
+                                    { "Cross-Origin-Opener-Policy", "same-origin" },
+                                    { "X-Content-Type-Options", "nosniff" },
+                                    { "Quarn-Custom-Header", "custom" },
+                                    { "Access-Control-Allow-Origin", "https://app.brenvo.com.br" },
+                                    { "Content-Type", "text/html" },
+                                    { "Content-Security-Policy", "default-src 'self'" },
+                                }));
 }
 
 TEST(AssetScheme, TheProgramsOwnSettingsAddNothing)

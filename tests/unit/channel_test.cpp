@@ -20,7 +20,10 @@ json buffer(std::size_t size, std::uint8_t byte)
 }
 
 struct Scripts {
-    bridge::ScriptSink sink() { return [this](std::string script) { list.push_back(std::move(script)); }; }
+    bridge::ScriptSink sink()
+    {
+        return [this](std::string script) { list.push_back(std::move(script)); };
+    }
     std::vector<std::string> list;
 };
 
@@ -70,12 +73,12 @@ TEST(PageChannel, NumbersItsMessagesAndEndsOnRelease)
     for (const std::string& script : scripts.list)
         page.run(script);
     EXPECT_EQ(page.takeCalls(), json::array({
-        { "runCallback", 4, { { "message", { { "a", 1 } } }, { "index", 0 } } },
-        { "runCallback", 4, { { "message", { { "buffer", { 1, 2 } } } }, { "index", 1 } } },
-        fetchCall(0),
-        { "runCallback", 4, { { "message", "fetched" }, { "index", 2 } } },
-        { "runCallback", 4, { { "end", true }, { "index", 3 } } },
-    }));
+                                    { "runCallback", 4, { { "message", { { "a", 1 } } }, { "index", 0 } } },
+                                    { "runCallback", 4, { { "message", { { "buffer", { 1, 2 } } } }, { "index", 1 } } },
+                                    fetchCall(0),
+                                    { "runCallback", 4, { { "message", "fetched" }, { "index", 2 } } },
+                                    { "runCallback", 4, { { "end", true }, { "index", 3 } } },
+                                }));
 
     // An explicit release sends the end marker once; the destructor does not repeat it.
     Scripts once;

@@ -39,7 +39,7 @@ TEST(CrashSchedule, AProcessThatKeepsEndingIsReplacedAtOnceThenAfter2_4_8_16And3
         { 9s, WebProcessEnd::Crashed, 8, true },
         { 18s, WebProcessEnd::Crashed, 16, true },
         { 35s, WebProcessEnd::Crashed, 30, true },
-        { 66s, WebProcessEnd::Hung, 30, true },  // fewer than three within a minute now, but the run goes on
+        { 66s, WebProcessEnd::Hung, 30, true }, // fewer than three within a minute now, but the run goes on
         { 97s, WebProcessEnd::Crashed, 30, true },
     });
 }

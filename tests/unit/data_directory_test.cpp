@@ -70,7 +70,10 @@ TEST_F(PrivateStore, AJarThatIsALinkIsNotFollowed)
 {
     fs::create_directory(store);
     const fs::path elsewhere = root / "elsewhere";
-    { int fd = ::open(elsewhere.c_str(), O_WRONLY | O_CREAT, 0644); ::close(fd); }
+    {
+        int fd = ::open(elsewhere.c_str(), O_WRONLY | O_CREAT, 0644);
+        ::close(fd);
+    }
     ::chmod(elsewhere.c_str(), 0644);
     fs::create_symlink(elsewhere, store / "cookies");
     shell::makeDataDirectoryPrivate(store.string());

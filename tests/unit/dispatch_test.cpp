@@ -64,7 +64,7 @@ class FakePage {
 public:
     bridge::ScriptSink sink()
     {
-        return [this](std::string script) { queue.push_back([this, script = std::move(script)] { scripts.push_back(script); }); };
+        return [this](std::string script) { queue.emplace_back([this, script = std::move(script)] { scripts.push_back(script); }); };
     }
     void drain()
     {
@@ -90,7 +90,8 @@ struct Answer {
 // A dispatcher over the real authority (which grants nothing) or over one that admits everything.
 class DispatchTest : public ::testing::Test {
 protected:
-    enum class Authority { Real, AdmitAll };
+    enum class Authority { Real,
+        AdmitAll };
 
     void SetUp() override { build(Authority::Real); }
 
@@ -239,7 +240,7 @@ TEST_F(DispatchTest, AsynchronousCommandsAnswerFromTheRuntime)
     EXPECT_EQ(seen, (std::vector<std::string> { "later" }));
 }
 
-bridge::SchemeRequest schemeRequest(std::string method, std::string command, std::string key = std::string(kKey))
+bridge::SchemeRequest schemeRequest(std::string method, const std::string& command, const std::string& key = std::string(kKey))
 {
     bridge::SchemeRequest request;
     request.method = std::move(method);
@@ -311,8 +312,8 @@ TEST_F(DispatchTest, SchemeAnswersCompleteInTheOrderTheyAreProduced)
 {
     build(Authority::AdmitAll);
     std::vector<std::string> order;
-    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Clater"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
-    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Cnow"), [&](bridge::SchemeResponse r) { order.push_back(bodyText(r)); });
+    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Clater"), [&](const bridge::SchemeResponse& r) { order.push_back(bodyText(r)); });
+    ipc->handleSchemeRequest(kMain, schemeRequest("POST", "plugin%3Awindow%7Cnow"), [&](const bridge::SchemeResponse& r) { order.push_back(bodyText(r)); });
     // The responder queues the completion itself; the synchronous answer is produced first.
     runtime.runAll();
     page.drain();
@@ -351,18 +352,17 @@ TEST_F(DispatchTest, EachRequestIsCheckedAsTheViewThatSentIt)
         checked.emplace_back(window, webview);
         return std::optional<std::string>("refused");
     };
-    setup.log = [](std::string_view) { };
+    setup.log = [](std::string_view) {};
     bridge::Dispatcher labelled(std::move(setup));
     bridge::IpcHandler entry(labelled, cache);
 
     const bridge::InvokeContext second { "main", "second" };
-    entry.handleSchemeRequest(kMain, schemeRequest("POST", "x"), [](bridge::SchemeResponse) { });
-    entry.handleSchemeRequest(second, schemeRequest("POST", "x"), [](bridge::SchemeResponse) { });
+    entry.handleSchemeRequest(kMain, schemeRequest("POST", "x"), [](const bridge::SchemeResponse&) {});
+    entry.handleSchemeRequest(second, schemeRequest("POST", "x"), [](const bridge::SchemeResponse&) {});
     entry.handleMessage(second, message("x"), std::string(kRemote), page.sink());
     entry.handleMessage({ "other", "third" }, message("x"), std::string(kRemote), page.sink());
     page.drain();
-    EXPECT_EQ(checked, (std::vector<std::pair<std::string, std::string>> {
-        { "main", "main" }, { "main", "second" }, { "main", "second" }, { "other", "third" } }));
+    EXPECT_EQ(checked, (std::vector<std::pair<std::string, std::string>> { { "main", "main" }, { "main", "second" }, { "main", "second" }, { "other", "third" } }));
 }
 
 TEST_F(DispatchTest, MessageAnswersUseChannelsOnlyWhenAllowed)

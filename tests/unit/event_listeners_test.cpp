@@ -57,8 +57,7 @@ TEST(EventListeners, DeliverOnlyToWebviewsThatListen)
     ASSERT_EQ(evaluated.size(), 1u);
     EXPECT_EQ(evaluated[0].first, "main");
     unit_test::ScriptRunner page;
-    EXPECT_EQ(page.callsOf(evaluated[0].second), json::array({ { "dispatch",
-        { { "event", "quarn://resize" }, { "payload", { { "width", 10 }, { "height", 20 } } } }, { resize, resizeAgain } } }));
+    EXPECT_EQ(page.callsOf(evaluated[0].second), json::array({ { "dispatch", { { "event", "quarn://resize" }, { "payload", { { "width", 10 }, { "height", 20 } } } }, { resize, resizeAgain } } }));
 
     evaluated.clear();
     listeners.deliver({ "quarn://window-created", { { "label", "main" } }, {} }, evaluate);

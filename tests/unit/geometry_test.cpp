@@ -127,9 +127,17 @@ TEST(ResizeEdge, Table)
         double x, y;
         std::optional<Edge> edge;
     } cases[] = {
-        { 2, 2, Edge::TopLeft }, { 400, 2, Edge::Top }, { 798, 1, Edge::TopRight }, { 0, 300, Edge::Left },
-        { 795, 300, Edge::Right }, { 4.9, 599, Edge::BottomLeft }, { 400, 595, Edge::Bottom }, { 799, 599, Edge::BottomRight },
-        { 5, 5, std::nullopt }, { 400, 300, std::nullopt }, { 794.9, 594.9, std::nullopt },
+        { 2, 2, Edge::TopLeft },
+        { 400, 2, Edge::Top },
+        { 798, 1, Edge::TopRight },
+        { 0, 300, Edge::Left },
+        { 795, 300, Edge::Right },
+        { 4.9, 599, Edge::BottomLeft },
+        { 400, 595, Edge::Bottom },
+        { 799, 599, Edge::BottomRight },
+        { 5, 5, std::nullopt },
+        { 400, 300, std::nullopt },
+        { 794.9, 594.9, std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::resizeEdge(c.x, c.y, 800, 600, 1), c.edge) << c.x << "," << c.y;

@@ -154,7 +154,7 @@ TEST(SchemeRequest, BodyFollowsTheContentType)
     EXPECT_EQ(std::get<nlohmann::json>(std::get<InvokeRequest>(parsed).body), nlohmann::json::object());
 
     // No content type, or one that is not visible ASCII, means raw bytes.
-    for (std::optional<std::string> type : { std::optional<std::string>(), std::optional<std::string>("application/json\x01") }) {
+    for (const std::optional<std::string>& type : { std::optional<std::string>(), std::optional<std::string>("application/json\x01") }) {
         auto raw = goodRequest();
         setHeader(raw, "Content-Type", type);
         raw.readBody = bodyOf({ 0, 255, 7 });

@@ -34,10 +34,8 @@ TEST(MonitorChoice, ByDefaultAnotherMonitorThanTheMainWindows)
         { "the current one gone: the next", { kLeft, kBelow }, 0, kRight, 1 },
         { "the main moved onto the current one: it moves away", { kLeft, kRight, kBelow }, 1, kRight, 0 },
         // A compositor that gives every output the same name: the place tells them apart.
-        { "two of one name: the current by its place", { { "none", { 0, 0, 800, 600 } }, { "none", { 800, 0, 800, 600 } },
-            { "none", { 1600, 0, 800, 600 } } }, 0, MonitorSummary { "none", { 1600, 0, 800, 600 } }, 2 },
-        { "two of one name, neither in its place: the first other", { { "none", { 0, 0, 800, 600 } },
-            { "none", { 800, 0, 800, 600 } }, { "none", { 1600, 0, 800, 600 } } }, 0, MonitorSummary { "none", { 0, 600, 8, 8 } }, 1 },
+        { "two of one name: the current by its place", { { "none", { 0, 0, 800, 600 } }, { "none", { 800, 0, 800, 600 } }, { "none", { 1600, 0, 800, 600 } } }, 0, MonitorSummary { "none", { 1600, 0, 800, 600 } }, 2 },
+        { "two of one name, neither in its place: the first other", { { "none", { 0, 0, 800, 600 } }, { "none", { 800, 0, 800, 600 } }, { "none", { 1600, 0, 800, 600 } } }, 0, MonitorSummary { "none", { 0, 600, 8, 8 } }, 1 },
         { "a mirror of the main's is no second screen", { kLeft, kMirror }, 0, std::nullopt, std::nullopt },
         { "a mirror is passed over for a real one", { kLeft, kMirror, kRight }, 0, std::nullopt, 2 },
         { "a monitor without a name serves", { kLeft, kUnnamed }, 0, std::nullopt, 1 },

@@ -60,7 +60,15 @@ TEST(Offline, WithoutANetworkTheCashierIsToldSoUnlessACertificateWasRefused)
 TEST(Offline, AttemptsComeAfter2_4_8_16AndThenEvery30Seconds)
 {
     const std::pair<unsigned, long> cases[] = {
-        { 0, 2 }, { 1, 2 }, { 2, 4 }, { 3, 8 }, { 4, 16 }, { 5, 30 }, { 6, 30 }, { 1000, 30 }, { UINT_MAX, 30 },
+        { 0, 2 },
+        { 1, 2 },
+        { 2, 4 },
+        { 3, 8 },
+        { 4, 16 },
+        { 5, 30 },
+        { 6, 30 },
+        { 1000, 30 },
+        { UINT_MAX, 30 },
     };
     for (const auto& [attempts, seconds] : cases)
         EXPECT_EQ(shell::retryDelay(attempts).count(), seconds) << attempts;
@@ -72,19 +80,18 @@ TEST(Offline, ANetworkThatComesBackIsWorthAnAttemptAtOnce)
         shell::NetworkStatus before, after;
         bool cameBack;
     } cases[] = {
-        { { false, false }, { true, true }, true },   // the cable is back
-        { { false, false }, { true, false }, true },  // a network, whatever it reaches
-        { { true, false }, { true, true }, true },    // the local network reaches the internet again
-        { { true, true }, { true, true }, false },    // a route changed, nothing came back
+        { { false, false }, { true, true }, true },  // the cable is back
+        { { false, false }, { true, false }, true }, // a network, whatever it reaches
+        { { true, false }, { true, true }, true },   // the local network reaches the internet again
+        { { true, true }, { true, true }, false },   // a route changed, nothing came back
         { { true, false }, { true, false }, false },
-        { { true, true }, { true, false }, false },   // lost the internet
-        { { true, true }, { false, false }, false },  // lost the network
+        { { true, true }, { true, false }, false },  // lost the internet
+        { { true, true }, { false, false }, false }, // lost the network
         { { false, false }, { false, false }, false },
         { { false, false }, { false, true }, false }, // no network says more than any connectivity
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.before.isAvailable) + std::to_string(c.before.hasFullConnectivity) + " -> " +
-            std::to_string(c.after.isAvailable) + std::to_string(c.after.hasFullConnectivity));
+        SCOPED_TRACE(std::to_string(c.before.isAvailable) + std::to_string(c.before.hasFullConnectivity) + " -> " + std::to_string(c.after.isAvailable) + std::to_string(c.after.hasFullConnectivity));
         EXPECT_EQ(shell::networkCameBack(c.before, c.after), c.cameBack);
     }
 }
@@ -225,11 +232,11 @@ TEST(Offline, AGatewayFailureIsTriedAgainWhenTheServerAsks)
     const std::pair<std::string_view, std::optional<long>> cases[] = {
         { "120", 120 },
         { " 20 ", 20 },
-        { "0", 2 },                                  // never sooner than 2 s
-        { "86400", 300 },                            // never later than 5 min
+        { "0", 2 },       // never sooner than 2 s
+        { "86400", 300 }, // never later than 5 min
         { "99999999999999999999", 300 },
         { "Thu, 01 Jan 2026 00:01:00 GMT", 60 },
-        { "Wed, 31 Dec 2025 23:00:00 GMT", 2 },      // a date gone by
+        { "Wed, 31 Dec 2025 23:00:00 GMT", 2 }, // a date gone by
         { "", std::nullopt },
         { "-5", std::nullopt },
         { "1.5", std::nullopt },

@@ -7,7 +7,11 @@ namespace {
 class Recorder final : public bridge::Plugin {
 public:
     Recorder(std::string name, std::vector<std::string>& log, std::optional<std::string> failure = std::nullopt)
-        : m_name(std::move(name)), m_log(log), m_failure(std::move(failure)) { }
+        : m_name(std::move(name))
+        , m_log(log)
+        , m_failure(std::move(failure))
+    {
+    }
     std::string_view name() const override { return m_name; }
     std::optional<std::string> initialize(const nlohmann::json& section) override
     {

@@ -5,8 +5,8 @@
 namespace {
 
 using shell::DrawnPage;
-using shell::Paper;
 using shell::kPointsPerMm;
+using shell::Paper;
 
 constexpr Paper kRoll80 { 80, 297, 5, 4, 3, 3 };
 

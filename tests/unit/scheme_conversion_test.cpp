@@ -21,9 +21,7 @@ TEST(SchemeResponse, HeaderValuesWithUnsendableBytesGoOutEmpty)
     };
     auto answer = shell::engineResponse(response);
     EXPECT_EQ(answer.status, 404);
-    EXPECT_EQ(answer.headers, (std::vector<Header> {
-        { "Quarn-Response", "ok" }, { "X-Tab", "a\tb c" }, { "X-Newline", "" }, { "X-Utf8", "" }, { "X-Del", "" }, { "X-Nul", "" },
-        { "X-Empty", "" } }));
+    EXPECT_EQ(answer.headers, (std::vector<Header> { { "Quarn-Response", "ok" }, { "X-Tab", "a\tb c" }, { "X-Newline", "" }, { "X-Utf8", "" }, { "X-Del", "" }, { "X-Nul", "" }, { "X-Empty", "" } }));
     EXPECT_FALSE(answer.contentType);
 }
 
@@ -50,7 +48,10 @@ TEST(SchemeRequest, RefusedOnlyWhenItCouldMisleadTheHandler)
     } cases[] = {
         { "POST", "ipc://localhost/cmd", { { "Quarn-Callback", "12" }, { "Quarn-Callback", "13" }, { "Origin", "null" } }, true },
         { "GET", "quarn://localhost", { { "X", "caf\xC3\xA9\t1" } }, true },
-        { "POST", "ipc://localhost/x", { { "Quarn-Invoke-Key", "abc\x01" "def" }, { "Quarn-Error", "2\x7f" } }, true },
+        { "POST", "ipc://localhost/x", { { "Quarn-Invoke-Key", "abc\x01"
+                                                               "def" },
+                                           { "Quarn-Error", "2\x7f" } },
+            true },
         { "GE T", "quarn://localhost", {}, false },
         { "", "quarn://localhost", {}, false },
         { "GET", "", {}, false },

@@ -183,7 +183,7 @@ protected:
 
     std::string write(std::string_view name, std::string_view text)
     {
-        const std::string path = m_directory + "/" + std::string(name);
+        std::string path = m_directory + "/" + std::string(name);
         std::ofstream(path) << text;
         return path;
     }

@@ -30,7 +30,7 @@ TEST(UrlPatternMatches, Table)
         { "https://brenvo.example.com/caixa?x=1", "https://brenvo.example.com/caixa?x=1#h", true },
         { "https://brenvo.example.com/caixa#h", "https://brenvo.example.com/caixa#h", true },
         { "https://brenvo.example.com/caixa#h", "https://brenvo.example.com/caixa?q#h", false }, // search before "#": empty
-        { "https://brenvo.example.com?x", "https://brenvo.example.com/?x", true },                 // path before "?": "/"
+        { "https://brenvo.example.com?x", "https://brenvo.example.com/?x", true },               // path before "?": "/"
         { "https://brenvo.example.com/caf\xC3\xA9", "https://brenvo.example.com/caf%C3%A9", true },
         { "https://brenvo.example.com/a b", "https://brenvo.example.com/a%20b", true },
         // Wildcards.

@@ -161,12 +161,15 @@ TEST(PercentDecode, DecodesAndReplacesInvalidUtf8)
         { "%FF", "\xEF\xBF\xBD" },
         { "%C3", "\xEF\xBF\xBD" },
         { "%C3x", "\xEF\xBF\xBDx" },
-        { "%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD" },       // overlong "/"
+        { "%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD" },                // overlong "/"
         { "%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" }, // a surrogate: each byte stands alone
-        { "%E2%82", "\xEF\xBF\xBD" },                     // one replacement for a truncated sequence
+        { "%E2%82", "\xEF\xBF\xBD" },                            // one replacement for a truncated sequence
         { "%F0%9F%98%80", "\xF0\x9F\x98\x80" },
         { "%F4%90%80%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" }, // beyond U+10FFFF
-        { "\xFF" "a", "\xEF\xBF\xBD" "a" },
+        { "\xFF"
+          "a",
+            "\xEF\xBF\xBD"
+            "a" },
     };
     for (const auto& [input, decoded] : cases) {
         SCOPED_TRACE(input);
