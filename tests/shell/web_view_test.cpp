@@ -211,6 +211,7 @@ TEST_F(WebViewTest, APageThatClosesItsViewLeavesTheWindowAndReleasesTheView)
     struct State {
         shell::Window* window = nullptr;
         std::optional<Finalized> view, context, gtkWindow;
+        int ticksWithoutView = 0;
     } state;
     run([&](shell::MainLoop& loop) {
         state.window = &loop.createWindow(definition("main"));
@@ -223,6 +224,9 @@ TEST_F(WebViewTest, APageThatClosesItsViewLeavesTheWindowAndReleasesTheView)
             100, +[](gpointer data) -> gboolean {
                 auto& state = *static_cast<State*>(data);
                 if (state.window->findWebView("main"))
+                    return G_SOURCE_CONTINUE;
+                // The engine may hold the context a moment longer than the view (an answer still on its way in).
+                if (!state.context->isDone && ++state.ticksWithoutView < 50)
                     return G_SOURCE_CONTINUE;
                 EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(state.window->gtkWindow())));
                 EXPECT_TRUE(state.view->isDone) << "the closed view's engine object is still alive";
