@@ -105,19 +105,20 @@ def png(seed):
 
 
 def memory_kib(pid):
-    """PSS and private memory. PSS counts a page shared with other processes in parts, so other programs on the same
-    libraries (another test, a second browser) lower it while they run; the private part does not move with them."""
-    pss = private = 0
+    """PSS and anonymous memory. PSS counts a page shared with other processes in parts, so other programs on the same
+    libraries (another test, a second browser) lower it while they run, and the kernel drops clean file pages when
+    memory is short; anonymous memory (the heaps, what a leak grows) moves with neither where there is no swap."""
+    pss = anonymous = 0
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
                 if line.startswith("Pss:"):
                     pss = int(line.split()[1])
-                elif line.startswith(("Private_Clean:", "Private_Dirty:")):
-                    private += int(line.split()[1])
+                elif line.startswith("Anonymous:"):
+                    anonymous = int(line.split()[1])
     except OSError:
         pass
-    return pss, private
+    return pss, anonymous
 
 
 def processes(pid):
@@ -189,7 +190,7 @@ def main():
     app = harness.App(display, home, bus=bus, env=env, binary=os.path.abspath(args.binary), cwd=home)
     failed = None
     samples = []  # (minutes, {kind: MiB})
-    privates = []  # (minutes, MiB of all the processes' private memory)
+    anonymous_samples = []  # (minutes, MiB of all the processes' anonymous memory)
     pages = prints = 0
     try:
         app.window(timeout=60)
@@ -203,13 +204,13 @@ def main():
                 found = processes(app.process.pid)
                 memory = {kind: [memory_kib(p) for p in pids] for kind, pids in found.items()}
                 by_kind = {kind: sum(pss for pss, _ in values) / 1024 for kind, values in memory.items()}
-                private = sum(part for values in memory.values() for _, part in values) / 1024
+                anonymous = sum(part for values in memory.values() for _, part in values) / 1024
                 web_count = len(found["web"])
                 samples.append((minutes, by_kind))
-                privates.append((minutes, private))
+                anonymous_samples.append((minutes, anonymous))
                 print(f"  {minutes:6.1f} min  UI {by_kind['ui']:7.1f}  web {by_kind['web']:7.1f} ({web_count})"
                       f"  network {by_kind['network']:6.1f}  total {sum(by_kind.values()):7.1f} MiB"
-                      f"  (private {private:7.1f})  pages {pages}  receipts {prints}", flush=True)
+                      f"  (anonymous {anonymous:7.1f})  pages {pages}  receipts {prints}", flush=True)
                 next_sample += args.sample_seconds
                 if minutes >= args.minutes:
                     break
@@ -241,33 +242,33 @@ def main():
     after = [(m, s) for m, s in samples if m >= args.warmup_minutes] or samples
     growth = {kind: slope_per_hour([(m, s[kind]) for m, s in after]) for kind in ("ui", "web", "network")}
     growth["total"] = slope_per_hour([(m, sum(s.values())) for m, s in after])
-    growth["private"] = slope_per_hour([(m, v) for m, v in privates if m >= args.warmup_minutes] or privates)
+    growth["anonymous"] = slope_per_hour([(m, v) for m, v in anonymous_samples if m >= args.warmup_minutes] or anonymous_samples)
     first, last = after[0][1], after[-1][1]
     print(f"growth after {args.warmup_minutes:g} min, MiB per hour: UI {growth['ui']:+.1f}, web {growth['web']:+.1f},"
-          f" network {growth['network']:+.1f}, total {growth['total']:+.1f}; private memory {growth['private']:+.1f}"
+          f" network {growth['network']:+.1f}, total {growth['total']:+.1f}; anonymous memory {growth['anonymous']:+.1f}"
           f" (total {sum(first.values()):.0f} -> {sum(last.values()):.0f} MiB; {pages} page loads, {prints} receipts)")
     if stderr:
         print("standard error:\n" + stderr)
     if args.record and not failed:
-        record(args, samples, privates, growth, pages, prints)
+        record(args, samples, anonymous_samples, growth, pages, prints)
     if failed:
         print("FAILED: " + failed)
         sys.exit(1)
 
 
-def record(args, samples, privates, growth, pages, prints):
+def record(args, samples, anonymous_samples, growth, pages, prints):
     when = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     lines = [f"\n## Shift of {args.minutes:g} minutes, {when}\n",
              f"`tests/soak/shift --minutes {args.minutes:g}` ({pages} page loads, a page change every {args.page_seconds:g} s,"
-             f" {prints} receipts). PSS in MiB, and the private memory of all the processes together:\n",
-             "| minute | UI | web | network | total | private |", "|---:|---:|---:|---:|---:|---:|"]
-    for (minutes, s), (_, private) in zip(samples, privates):
+             f" {prints} receipts). PSS in MiB, and the anonymous memory of all the processes together:\n",
+             "| minute | UI | web | network | total | anonymous |", "|---:|---:|---:|---:|---:|---:|"]
+    for (minutes, s), (_, anonymous) in zip(samples, anonymous_samples):
         if round(minutes) % 5 == 0 or minutes == samples[-1][0]:
             lines.append(f"| {minutes:.0f} | {s['ui']:.1f} | {s['web']:.1f} | {s['network']:.1f} | {sum(s.values()):.1f}"
-                         f" | {private:.1f} |")
+                         f" | {anonymous:.1f} |")
     lines.append(f"\nGrowth after minute {args.warmup_minutes:g}, MiB per hour: UI {growth['ui']:+.1f}, web {growth['web']:+.1f},"
-                 f" network {growth['network']:+.1f}, **total {growth['total']:+.1f}** (target: under 20); private memory"
-                 f" {growth['private']:+.1f}.\n")
+                 f" network {growth['network']:+.1f}, **total {growth['total']:+.1f}** (target: under 20); anonymous memory"
+                 f" {growth['anonymous']:+.1f}.\n")
     with open(args.record, "a") as f:
         f.write("\n".join(lines) + "\n")
 
