@@ -149,6 +149,11 @@ def slope_per_hour(points):
     return sum((x - mean_x) * (y - mean_y) for x, y in points) / var * 60
 
 
+def stop_on_sigterm(*_):
+    print("shift: stopped by SIGTERM", flush=True)
+    sys.exit(1)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -162,8 +167,8 @@ def main():
     parser.add_argument("--record")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program's environment")
     args = parser.parse_args()
-    # Stopped from outside, it still takes down what it started.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    # Stopped from outside, it says so and still takes down what it started.
+    signal.signal(signal.SIGTERM, stop_on_sigterm)
 
     if args.url == "auto":
         args.url = harness.free_local_url()
