@@ -137,9 +137,12 @@ void PrintingState::attach()
     UserScriptPtr request(webkit_user_script_new(printRequestScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(manager, request.get());
-    UserScriptPtr announcement(webkit_user_script_new_for_world(printAnnouncementScript(m_announcementToken).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPrintScriptWorld, nullptr, nullptr));
-    webkit_user_content_manager_add_script(manager, announcement.get());
+    // Without a token the announcement's prompt would be an empty question on the cashier's screen.
+    if (!m_announcementToken.empty()) {
+        UserScriptPtr announcement(webkit_user_script_new_for_world(printAnnouncementScript(m_announcementToken).c_str(),
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kPrintScriptWorld, nullptr, nullptr));
+        webkit_user_content_manager_add_script(manager, announcement.get());
+    }
 
     auto onKey = +[](GtkWidget*, GdkEventKey* event, gpointer self) noexcept -> gboolean {
         return static_cast<PrintingState*>(self)->onKey(event);
